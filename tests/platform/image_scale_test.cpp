@@ -1,0 +1,366 @@
+// IMAGE::scale: target sizes (keep, aspect, limits, refused sizes),
+// nearest-neighbour and bilinear pixels on small known images, and the
+// resampler's contribution tables.
+#include "image_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "image.h"
+
+namespace {
+
+uint32_t at(const IMAGE& image, int i, int j) {
+  return image.pixels[static_cast<size_t>(j) * image.stride + i];
+}
+
+void set_pixels(IMAGE& image, const std::vector<uint32_t>& values) {
+  for (int j = 0; j < image.height; ++j)
+    for (int i = 0; i < image.width; ++i)
+      image.pixels[static_cast<size_t>(j) * image.stride + i] = values[j * image.width + i];
+}
+
+std::vector<uint32_t> pixels_of(const IMAGE& image) {
+  std::vector<uint32_t> out;
+  for (int j = 0; j < image.height; ++j)
+    for (int i = 0; i < image.width; ++i) out.push_back(at(image, i, j));
+  return out;
+}
+
+std::vector<uint32_t> pattern(int w, int h) {
+  std::vector<uint32_t> out;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      out.push_back(0xFF000000u | static_cast<uint32_t>((i * 37 + j * 11) & 255) << 16 |
+                    static_cast<uint32_t>((i * 5 + j * 53) & 255) << 8 |
+                    static_cast<uint32_t>((i * j * 7 + 3) & 255));
+  return out;
+}
+
+// Bilinear weights for one destination index, straight from the
+// definition: a tent of width 1 (widened by 1 / scale when shrinking),
+// centred on i / scale, normalised to sum 1.
+struct TAPS {
+  int left;
+  std::vector<double> weights;
+};
+TAPS reference_taps(int i, int n, int m) {
+  double scale = static_cast<double>(n) / m;
+  double width = scale < 1 ? 1.0 / scale : 1.0;
+  double fscale = scale < 1 ? scale : 1.0;
+  int window = 2 * static_cast<int>(std::ceil(width)) + 2;
+  double center = i / scale;
+  int left = std::max(0, static_cast<int>(std::floor(center - width)));
+  int right = std::min(m - 1, static_cast<int>(std::ceil(center + width)));
+  if (right - left >= window) {
+    if (left < (m - 1) / 2)
+      ++left;
+    else
+      --right;
+  }
+  TAPS taps{left, {}};
+  double sum = 0;
+  for (int j = left; j <= right; ++j) {
+    double d = std::fabs((center - j) * fscale);
+    double w = fscale * (d < 1.0 ? 1.0 - d : 0.0);
+    taps.weights.push_back(w);
+    sum += w;
+  }
+  if (sum > 0)
+    for (double& w : taps.weights) w /= sum;
+  return taps;
+}
+
+// Applies taps to a line of pixels, each channel product truncated.
+uint32_t apply_taps(const TAPS& taps, const std::vector<uint32_t>& line) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    int sum = 0;
+    for (size_t k = 0; k < taps.weights.size(); ++k)
+      sum += static_cast<int>(((line[taps.left + k] >> shift) & 255) * taps.weights[k]);
+    out |= static_cast<uint32_t>(std::clamp(sum, 0, 255)) << shift;
+  }
+  return out;
+}
+
+std::vector<uint32_t> reference_bilinear(const std::vector<uint32_t>& src, int sw, int sh, int dw,
+                                         int dh) {
+  std::vector<uint32_t> across(static_cast<size_t>(dw) * sh);
+  for (int j = 0; j < sh; ++j) {
+    std::vector<uint32_t> line(src.begin() + j * sw, src.begin() + (j + 1) * sw);
+    for (int i = 0; i < dw; ++i) across[j * dw + i] = apply_taps(reference_taps(i, dw, sw), line);
+  }
+  std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
+  for (int i = 0; i < dw; ++i) {
+    std::vector<uint32_t> column;
+    for (int j = 0; j < sh; ++j) column.push_back(across[j * dw + i]);
+    for (int j = 0; j < dh; ++j) out[j * dw + i] = apply_taps(reference_taps(j, dh, sh), column);
+  }
+  return out;
+}
+
+void reset_dirty(IMAGE& image) {
+  image.dirty_x1 = image.dirty_x2 = image.dirty_y1 = image.dirty_y2 = 65535;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Target sizes
+
+TEST(ImageScale, KeepingBothSizesChangesNothingButMarksDirty) {
+  IMAGE image(4, 3);
+  set_pixels(image, pattern(4, 3));
+  uint32_t* buffer = image.pixels;
+  reset_dirty(image);
+  image.scale(65535, 65535, false);
+  EXPECT_EQ(image.pixels, buffer);
+  EXPECT_EQ(pixels_of(image), pattern(4, 3));
+  EXPECT_EQ(image.dirty_x1, 0);
+  EXPECT_EQ(image.dirty_y1, 0);
+  EXPECT_EQ(image.dirty_x2, 3);
+  EXPECT_EQ(image.dirty_y2, 2);
+
+  image.keep_aspect = 1;
+  image.scale(65535, 65535, true);
+  EXPECT_EQ(image.pixels, buffer);
+}
+
+TEST(ImageScale, KeepAspectChoosesTheDrivingSide) {
+  IMAGE wide(200, 100);
+  wide.keep_aspect = 1;
+  wide.scale(50, 50, false);  // 200 / 50 > 100 / 50: the width drives
+  EXPECT_EQ(wide.width, 50);
+  EXPECT_EQ(wide.height, 25);
+
+  IMAGE logo(195, 80);
+  logo.keep_aspect = 1;
+  logo.scale(65535, 60, true);  // 195 x 60 / 80 = 146.25
+  EXPECT_EQ(logo.width, 146);
+  EXPECT_EQ(logo.height, 60);
+
+  IMAGE tall(100, 200);
+  tall.keep_aspect = 1;
+  tall.scale(30, 65535, false);
+  EXPECT_EQ(tall.width, 30);
+  EXPECT_EQ(tall.height, 60);
+
+  // The comparison is by true ratios: 101 / 50 is above 50 / 25.
+  IMAGE near(101, 50);
+  near.keep_aspect = 1;
+  near.scale(50, 25, false);
+  EXPECT_EQ(near.width, 50);
+  EXPECT_EQ(near.height, 24);
+
+  // A very flat picture keeps at least one row.
+  IMAGE flat(200, 1);
+  flat.keep_aspect = 1;
+  flat.scale(50, 65535, false);
+  EXPECT_EQ(flat.width, 50);
+  EXPECT_EQ(flat.height, 1);
+}
+
+TEST(ImageScale, SizeLimitsClampAndSurviveTheResize) {
+  IMAGE image(50, 40);
+  image.max_width = 100;
+  image.scale(300, 65535, false);
+  EXPECT_EQ(image.width, 100);
+  EXPECT_EQ(image.height, 40);
+  EXPECT_EQ(image.max_width, 100);
+
+  image.max_height = 30;
+  image.scale(65535, 80, false);
+  EXPECT_EQ(image.height, 30);
+  EXPECT_EQ(image.max_height, 30);
+}
+
+TEST(ImageScale, AspectResultOverALimitIsScaledAgainWithTheSameFlag) {
+  // 2 x 1 to width 8 keeping the aspect wants 8 x 4; the height limit 2
+  // makes it 4 x 2, still smooth.
+  IMAGE image(2, 1);
+  set_pixels(image, {0xFF000000, 0xFFFFFFFF});
+  image.keep_aspect = 1;
+  image.max_height = 2;
+  bool saved = fast_image_scaling;
+  fast_image_scaling = true;  // the global default must not take over
+  image.scale(8, 65535, true);
+  fast_image_scaling = saved;
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 2);
+  const std::vector<uint32_t> row = {0xFF000000, 0xFE7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF};
+  EXPECT_EQ(pixels_of(image), (std::vector<uint32_t>{row[0], row[1], row[2], row[3], row[0], row[1],
+                                                     row[2], row[3]}));
+}
+
+TEST(ImageScale, RefusedAndDegenerateSizes) {
+  IMAGE image(4, 4);
+  set_pixels(image, pattern(4, 4));
+  for (uint16_t w : {uint16_t{32767}, uint16_t{40000}, uint16_t{65534}}) {
+    image.scale(w, 2, false);
+    EXPECT_EQ(image.width, 4) << w;
+    image.scale(2, w, true);
+    EXPECT_EQ(image.height, 4) << w;
+  }
+  // scale_default with -2 is 65534: ends the call too.
+  image.scale_default(-2, 2);
+  EXPECT_EQ(image.width, 4);
+
+  // A zero size empties the image, keep_aspect or not.
+  image.keep_aspect = 1;
+  image.scale(0, 3, false);
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_EQ(image.width, 0);
+  // Scaling an empty image does no aspect maths and makes no pixels.
+  image.scale(10, 65535, true);
+  EXPECT_EQ(image.pixels, nullptr);
+
+  IMAGE fixed(3, 3);
+  fixed.fixed = 1;
+  fixed.scale(6, 6, false);
+  EXPECT_EQ(fixed.width, 3);
+}
+
+TEST(ImageScale, ScaleDefaultFollowsTheGlobalFlag) {
+  EXPECT_TRUE(fast_image_scaling);
+  IMAGE fast(2, 1);
+  set_pixels(fast, {0xFF000000, 0xFFFFFFFF});
+  fast.scale_default(4, -1);
+  EXPECT_EQ(pixels_of(fast),
+            (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF}));
+
+  fast_image_scaling = false;
+  IMAGE smooth(2, 1);
+  set_pixels(smooth, {0xFF000000, 0xFFFFFFFF});
+  smooth.scale_default(4, -1);
+  fast_image_scaling = true;
+  EXPECT_EQ(pixels_of(smooth),
+            (std::vector<uint32_t>{0xFF000000, 0xFE7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
+// ---------------------------------------------------------------------------
+// Nearest neighbour
+
+TEST(ImageScale, NearestNeighbourPicksSourceColumnsAndRows) {
+  IMAGE shrink(4, 1);
+  set_pixels(shrink, {1, 2, 3, 4});
+  shrink.scale(2, 65535, false);
+  EXPECT_EQ(pixels_of(shrink), (std::vector<uint32_t>{1, 3}));
+
+  IMAGE grow(2, 1);
+  set_pixels(grow, {1, 2});
+  grow.scale(4, 65535, false);
+  EXPECT_EQ(pixels_of(grow), (std::vector<uint32_t>{1, 1, 2, 2}));
+
+  // A 2-D case against the 16.16 rule worked out here.
+  const int sw = 5, sh = 3, dw = 7, dh = 8;
+  IMAGE image(sw, sh);
+  set_pixels(image, pattern(sw, sh));
+  image.scale(dw, dh, false);
+  ASSERT_EQ(image.width, dw);
+  ASSERT_EQ(image.height, dh);
+  std::vector<uint32_t> src = pattern(sw, sh);
+  for (int j = 0; j < dh; ++j) {
+    for (int i = 0; i < dw; ++i) {
+      int si = static_cast<int>((static_cast<uint64_t>(i) * ((sw << 16) / dw)) >> 16);
+      int sj = static_cast<int>((static_cast<uint64_t>(j) * ((sh << 16) / dh)) >> 16);
+      EXPECT_EQ(at(image, i, j), src[sj * sw + si]) << i << "," << j;
+    }
+  }
+}
+
+TEST(ImageScale, OnePixelImages) {
+  for (bool smooth : {false, true}) {
+    IMAGE dot(1, 1);
+    set_pixels(dot, {0xFF336699});
+    dot.scale(5, 3, smooth);
+    ASSERT_EQ(dot.width, 5);
+    ASSERT_EQ(dot.height, 3);
+    for (uint32_t p : pixels_of(dot)) EXPECT_EQ(p, 0xFF336699u) << smooth;
+
+    IMAGE line(6, 1);
+    set_pixels(line, pattern(6, 1));
+    line.scale(1, 1, smooth);
+    ASSERT_EQ(line.width, 1);
+    if (!smooth)
+      EXPECT_EQ(at(line, 0, 0), pattern(6, 1)[0]);
+    else
+      EXPECT_EQ(at(line, 0, 0), reference_bilinear(pattern(6, 1), 6, 1, 1, 1)[0]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bilinear
+
+TEST(ImageScale, BilinearEnlargementTruncatesEachProduct) {
+  IMAGE image(2, 1);
+  set_pixels(image, {0xFF000000, 0xFFFFFFFF});
+  image.scale(4, 65535, true);
+  EXPECT_EQ(pixels_of(image),
+            (std::vector<uint32_t>{0xFF000000, 0xFE7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
+TEST(ImageScale, BilinearMatchesTheDefinitionGrowingAndShrinking) {
+  struct CASE {
+    int sw, sh, dw, dh;
+  } cases[] = {{5, 3, 3, 2}, {3, 2, 7, 4}, {8, 8, 3, 5}, {4, 6, 9, 2}, {7, 1, 2, 1}};
+  for (const CASE& c : cases) {
+    IMAGE image(static_cast<int16_t>(c.sw), static_cast<int16_t>(c.sh));
+    set_pixels(image, pattern(c.sw, c.sh));
+    image.scale(static_cast<uint16_t>(c.dw), static_cast<uint16_t>(c.dh), true);
+    ASSERT_EQ(image.width, c.dw);
+    ASSERT_EQ(image.height, c.dh);
+    EXPECT_EQ(pixels_of(image), reference_bilinear(pattern(c.sw, c.sh), c.sw, c.sh, c.dw, c.dh))
+        << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+  }
+}
+
+TEST(ImageScale, ContributionTables) {
+  C2PassScale<CBilinearFilter> scaler;
+  CONTRIBUTION_TABLE table;
+  // Enlarging: window 2 * ceil(1) + 2.
+  scaler.build_contributions(table, 4, 2);
+  EXPECT_EQ(table.window_size, 4);
+  EXPECT_EQ(table.line_length, 4);
+  ASSERT_EQ(table.records.size(), 4u);
+  EXPECT_EQ(table.records[1].left, 0);
+  EXPECT_EQ(table.records[1].right, 1);
+  EXPECT_DOUBLE_EQ(table.records[1].weights[0], 0.5);
+  EXPECT_DOUBLE_EQ(table.records[1].weights[1], 0.5);
+
+  // Shrinking 10 to 3: the filter widens to 10 / 3, window 2 * 4 + 2.
+  scaler.build_contributions(table, 3, 10);
+  EXPECT_EQ(table.window_size, 10);
+  for (int i = 0; i < 3; ++i) {
+    const CONTRIBUTION& c = table.records[i];
+    EXPECT_LE(c.right - c.left + 1, table.window_size);
+    double sum = 0;
+    for (int j = c.left; j <= c.right; ++j) sum += c.weights[j - c.left];
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    TAPS expected = reference_taps(i, 3, 10);
+    EXPECT_EQ(c.left, expected.left);
+    ASSERT_EQ(static_cast<size_t>(c.right - c.left + 1), expected.weights.size());
+  }
+}
+
+namespace {
+int progress_calls = 0;
+bool stop_at_second_call(uint8_t percent) {
+  EXPECT_LE(percent, 100);
+  return ++progress_calls < 2;
+}
+}  // namespace
+
+TEST(ImageScale, ProgressCallbackCanCancel) {
+  std::vector<uint32_t> src = pattern(4, 4);
+  std::vector<uint32_t> dest(8 * 8, 0);
+  C2PassScale<CBilinearFilter> scaler(stop_at_second_call);
+  EXPECT_EQ(scaler.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), nullptr);
+  EXPECT_TRUE(scaler.cancelled);
+  EXPECT_EQ(progress_calls, 2);
+
+  C2PassScale<CBilinearFilter> plain;
+  EXPECT_EQ(plain.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), dest.data());
+  EXPECT_FALSE(plain.cancelled);
+}
