@@ -88,8 +88,7 @@ public:
       else usleep(2000);
     }
     if (!answered || event.xselection.property == None) return false;
-    EXPECT_EQ(event.xselection.target, target);
-    EXPECT_EQ(event.xselection.property, property);
+    EXPECT_EQ(std::pair(event.xselection.target, event.xselection.property), std::pair(target, property));
     unsigned long count = 0, after = 0;
     unsigned char* values = nullptr;
     XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type,
@@ -230,8 +229,7 @@ TEST_F(ClipboardX11, OwnTextReachesTheOtherProgramInItsEncodings) {
   int format = 0;
   std::string bytes;
   ASSERT_TRUE(other->request(other->targets, targets_type, bytes, format));
-  EXPECT_EQ(targets_type, XA_ATOM);
-  EXPECT_EQ(format, 32);
+  EXPECT_EQ(std::pair(targets_type, format), std::pair(XA_ATOM, 32));
   ASSERT_EQ(bytes.size(), 5 * sizeof(Atom));
   const Atom* atoms = reinterpret_cast<const Atom*>(bytes.data());
   Atom wanted[] = {other->text, compound, other->utf8, XA_STRING, other->targets};

@@ -210,17 +210,13 @@ TEST(Colour, GreysConvertWithoutDividingByZero) {
     const COLOUR grey = 0xFF000000u | (v << 16) | (v << 8) | v;
     double a, h, s, l;
     colour_to_ahsl(&grey, &a, &h, &s, &l);
-    EXPECT_EQ(h, 0.0);
-    EXPECT_EQ(s, 0.0);
+    EXPECT_EQ(std::pair(h, s), std::pair(0.0, 0.0)) << v;
     EXPECT_NEAR(l, v / 255.0, 1e-12);
     EXPECT_EQ(ahsl(a, h, s, l), grey);
 
     double c, m, y, k;
     colour_to_acmyk(&grey, &a, &c, &m, &y, &k);
-    EXPECT_TRUE(std::isfinite(c) && std::isfinite(m) && std::isfinite(y)) << v;
-    EXPECT_EQ(c, 0.0);
-    EXPECT_EQ(m, 0.0);
-    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(std::tuple(c, m, y), std::tuple(0.0, 0.0, 0.0)) << v;  // finite: nothing divided by zero
     EXPECT_NEAR(k, 1.0 - v / 255.0, 1e-12);
     EXPECT_TRUE(near_colour(acmyk(a, c, m, y, k), grey, 1));
   }
@@ -228,8 +224,7 @@ TEST(Colour, GreysConvertWithoutDividingByZero) {
   const COLOUR black = 0x80000000u;
   double a, c, m, y, k;
   colour_to_acmyk(&black, &a, &c, &m, &y, &k);
-  EXPECT_EQ(k, 1.0);
-  EXPECT_EQ(acmyk(a, c, m, y, k), black);
+  EXPECT_EQ(std::pair(k, acmyk(a, c, m, y, k)), std::pair(1.0, black));
 }
 
 TEST(Colour, FromAhslKnownValues) {
@@ -247,9 +242,8 @@ TEST(Colour, FromAhslKnownValues) {
   // Not-a-number and huge values give defined bytes rather than undefined
   // conversions.
   const double nan = std::nan("");
-  EXPECT_EQ(ahsl(nan, 0, 0, 1) >> 24, 0u);
-  EXPECT_EQ(ahsl(1e300, 0, 0, 1) >> 24, 0xFFu);
-  EXPECT_EQ(ahsl(-1e300, 0, 0, 1) >> 24, 0u);
+  EXPECT_EQ(std::tuple(ahsl(nan, 0, 0, 1) >> 24, ahsl(1e300, 0, 0, 1) >> 24, ahsl(-1e300, 0, 0, 1) >> 24),
+            std::tuple(0u, 0xFFu, 0u));
   ahsl(1, nan, nan, nan);
   EXPECT_EQ(ahsl(-1.0 / 255, 0, 0, 0) >> 24, 0xFFu);  // -1 keeps its low byte
 }
@@ -357,9 +351,8 @@ TEST(ColourText, HexadecimalForms) {
   EXPECT_EQ(parse("#00000000"), 0u);          // eight digits as written
   EXPECT_EQ(parse("#FFF"), 0xFF000FFFu);      // six or fewer: opaque
   EXPECT_EQ(parse("#ACE"), 0xFF000ACEu);      // not a keyword
-  EXPECT_EQ(parse("#ff0000 "), 0xFFFF0000u);  // trailing text is not counted
-  EXPECT_EQ(parse("#ff0000  \n"), 0xFFFF0000u);
-  EXPECT_EQ(parse("#ff0000;x"), 0xFFFF0000u);
+  for (const char* text : {"#ff0000 ", "#ff0000  \n", "#ff0000;x"})  // trailing text is not counted
+    EXPECT_EQ(parse(text), 0xFFFF0000u) << text;
   // A "0x" prefix does not count its 0; seven digits keep their alpha byte.
   for (const char* six : {"#0x123456", "#0X123456"}) EXPECT_EQ(parse(six), 0xFF123456u) << six;
   EXPECT_EQ(parse("#0123456"), 0x00123456u);

@@ -82,8 +82,7 @@ TEST_F(ConfigFileTest, CommentsAndEmptyLinesStandBeforeEntries) {
   put("# comment\n\nspeed\n\t12\n");
   int32_t speed = 0;
   EXPECT_TRUE(config.get_int("speed", speed));
-  EXPECT_EQ(speed, 12);
-  EXPECT_EQ(get_last_error(), 0);
+  EXPECT_EQ(std::pair(speed, get_last_error()), std::pair(12, uint16_t{0}));
 }
 
 TEST_F(ConfigFileTest, ABlankValueLineIsAnEmptyValue) {

@@ -535,6 +535,7 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
   } rows[] = {
       {"/absolute/x/y", FOLDER_HOLD::MAKE::MISSING, work + "/real/x/y/f"},
       {"/relative", FOLDER_HOLD::MAKE::NOTHING, work + "/real/f"},
+      {"/relative/gone/x", FOLDER_HOLD::MAKE::NOTHING, work + "/real/gone: No such file or directory"},
       {"/up_and_back", FOLDER_HOLD::MAKE::NOTHING, work + "/real/f"},
       {"/here/real", FOLDER_HOLD::MAKE::NOTHING, work + "/real/f"},
       {"/chain0", FOLDER_HOLD::MAKE::NOTHING, work + "/real/f"},

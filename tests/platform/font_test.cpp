@@ -65,8 +65,8 @@ TEST_F(FontTest, LoadsIntoTheFirstRunTimeSlotAndKeepsItsName) {
   const std::string long_name(300, 'n');
   EXPECT_EQ(FONT::load("DejaVuSerif.ttf", long_name.c_str(), FONT_ANY_SLOT, &fonts), 25);
   EXPECT_EQ(std::string(FONT::get(25)->name), long_name.substr(0, 127));
-  // The built-in slots below stay free.
-  EXPECT_EQ(FONT::get(10), nullptr);
+  // The built-in slots below stay free, and there is none past the last.
+  for (int32_t id : {10, 26}) EXPECT_EQ(FONT::get(id), nullptr) << id;
 }
 
 TEST_F(FontTest, BuiltinSlotTakesOnlyItsOwnFileAndIsNeverReplaced) {

@@ -163,6 +163,9 @@ TEST_F(ImageLoad, StripPutsNumberedPicturesSideBySide) {
   // last 65535 stops at the first number that is missing.
   ASSERT_TRUE(strip.load_strip(folder, "s%d.raw", 1, 65535));
   EXPECT_EQ(pixels_of(strip), a);
+  put("t1.raw", raw_file(1, 1, {b[0]}));  // a strip of one single pixel
+  ASSERT_TRUE(strip.load_strip(folder, "t%d.raw", 1, 1));
+  EXPECT_EQ(pixels_of(strip), std::vector<uint32_t>{b[0]});
 
   EXPECT_FALSE(strip.load_strip(folder, "s%d.raw", 3, 1));
   EXPECT_EQ(strip.pixels, nullptr);

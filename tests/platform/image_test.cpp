@@ -713,12 +713,14 @@ TEST(ImageOps, RotateByQuarterTurnsMovesEveryPixel) {
   ASSERT_EQ(image.width, 3);
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(at(image, i, j), at(original, 2 - i, 1 - j));
-  // A single column turns too.
-  IMAGE column(1, 3);
-  fill_pattern(column);
-  original.copy(column);
-  column.rotate(3.1415926535898f);
-  for (int j = 0; j < 3; ++j) EXPECT_EQ(at(column, 0, j), at(original, 0, 2 - j)) << j;
+  // A single column or row turns too.
+  for (auto [w, h] : {std::pair{1, 3}, {3, 1}}) {
+    IMAGE line(w, h);
+    fill_pattern(line);
+    original.copy(line);
+    line.rotate(3.1415926535898f);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(at(line, k % w, k % h), at(original, w - 1 - k % w, h - 1 - k % h)) << w << k;
+  }
 }
 
 TEST(ImageOps, RotateByAnOddAngleGrowsAndLeavesCornersClear) {

@@ -305,7 +305,7 @@ TEST_F(TextFileTest, Utf16IsWrittenLittleEndianAfterItsMark) {
 TEST_F(TextFileTest, ReadsBothByteOrders) {
   const struct { std::string bytes; std::vector<std::string> lines; uint8_t swap; } rows[] = {
       {bytes_of({0xFF, 0xFE, 'a', 0, 0x2D, 0x4E, '\r', 0, '\n', 0, 'b', 0}), {"a\x01,4E2D\x01", "b"}, 0},
-      {bytes_of({0xFE, 0xFF, 0, 'a', 0x4E, 0x2D, 0, '\n', 0, 0xE9, 0xD8, 0x3D, 0xDE, 0x00}),
+      {bytes_of({0xFE, 0xFF, 0, 'a', 0x4E, 0x2D, 0, '\r', 0, 0xE9, 0xD8, 0x3D, 0xDE, 0x00}),
        {"a\x01,4E2D\x01", "\xE9\x01,D83D,DE00\x01"}, 1},
   };
   for (const auto& row : rows) {

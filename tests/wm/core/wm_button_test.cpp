@@ -303,7 +303,9 @@ TEST_F(Button, DrawsTheFrameOfItsState) {
   style.load_images();
   WM_BUTTON lent(20, 20, 79, 49, &style, "", nullptr, nullptr, 0, 0, 2);
   EXPECT_TRUE(lent.has_images());
+  lent.needs_redraw = 0;
   lent.set_colours(0xFF00FF00, kInk, 0, false);
+  EXPECT_EQ(lent.needs_redraw, 1);  // the new colours are drawn again
   lent.draw();
   EXPECT_NE(pixel(50, 35), 0xFF000001u);
 }

@@ -356,9 +356,9 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
       {"over the slider", 60, false, false, F::MORE_UP, F::BAR_OVER, F::SLIDER_OVER, F::LESS_UP},
       {"less button held", 100, true, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_OVER,
        F::LESS_DOWN},
-      {"slider dragged", 60, true, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_DOWN, F::LESS_OVER},
       {"disabled", 150, false, true, F::MORE_DISABLED, F::BAR_DISABLED, F::SLIDER_DISABLED,
        F::LESS_DISABLED},
+      {"slider dragged", 60, true, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_DOWN, F::LESS_OVER},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.state);
@@ -382,8 +382,10 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
               (std::vector<COLOUR>{frame_colour(r.more), frame_colour(r.track), frame_colour(r.slider),
                                    frame_colour(r.less)}));
   }
-  input.release(1);
+  input.release(1);  // letting the dragged slider go repaints it
   bar->process();
+  wm_test::paint_table(bar.get());
+  EXPECT_EQ(pixel(17, 60), frame_colour(F::SLIDER_OVER));
   // The same frames taken from a style that has loaded them.
   WM_STYLE_SET style;
   style.set_image_filename("sb");
