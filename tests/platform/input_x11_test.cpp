@@ -244,10 +244,8 @@ TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
   JOYSTICK first;
   first.number = 1;
   ASSERT_TRUE(read_joystick(&first));
-  EXPECT_EQ(first.buttons, 0x80000001u);
-  EXPECT_EQ(first.axes[1], -1234);
-  EXPECT_EQ(first.axes[5], 32767);
-  EXPECT_EQ(first.axes[0], 0);
+  EXPECT_EQ(std::tuple(first.buttons, first.axes[1], first.axes[5], first.axes[0]),
+            std::tuple(0x80000001u, -1234, 32767, 0));
 
   JOYSTICK second;
   second.number = 2;
@@ -259,7 +257,8 @@ TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
   // Not a real device: no buttons, no x and y axes.
   EXPECT_EQ(std::tuple(caps.button_count, caps.axis_min, caps.axis_max, caps.has_x_y), std::tuple(0u, -32767, 32767, 0));
   close_joysticks();  // opened anew as descriptor 0, with standard input closed
-  EXPECT_EXIT(_exit(close(0) == 0 && get_joystick_caps(&first, &caps) && read_joystick(&second) ? 0 : 1),
+  EXPECT_EXIT(_exit(close(0) == 0 && get_joystick_caps(&first, &caps) && read_joystick(&first) &&
+                            first.buttons == 0x80000001u && read_joystick(&second) ? 0 : 1),
               testing::ExitedWithCode(0), "");
 
   JOYSTICK third;

@@ -9,6 +9,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "errors.h"
 #include "input_driver.h"
@@ -80,6 +81,7 @@ TEST_F(ProgressBar, FillLiesWhereTheValueSaysAndNeverOutsideItsFrame) {
     const char* title;
     int fill_first, fill_last, empty_first, empty_last;
     COLOUR fill = kFill, seen = kFill;  // the bar's colour, and what its fill shows
+    int alt_first = -1;                 // where the alternative frame shows
   } rows[] = {
       {NO_SHADING, false, true, 100, 0, nullptr, 16, 18, 19, 103},  // F = 2B + 1
       {NO_SHADING, false, true, 100, 50, nullptr, 16, 59, 60, 103},
@@ -94,6 +96,7 @@ TEST_F(ProgressBar, FillLiesWhereTheValueSaysAndNeverOutsideItsFrame) {
       {0, true, false, 100, 50, nullptr, 14, 60, 61, 105},  // skins have no border
       {0, true, false, 100, 0, nullptr, -1, -1, 14, 105},   // no full frame at 0
       {0, true, false, 100, 100, nullptr, 14, 105, -1, -1},
+      {0, true, false, 100, 99, nullptr, 14, 104, -1, -1, kFill, kFill, 105},  // the alternative in one column
       {NO_SHADING, false, true, 100, 50, "", 20, 61, 62, 103},  // an empty title takes a gap
       {NO_SHADING | VERTICAL, false, true, 100, 0, "ignored", 123, 125, 14, 122},
       {NO_SHADING | VERTICAL, false, true, 100, 50, nullptr, 70, 125, 14, 69},
@@ -110,17 +113,14 @@ TEST_F(ProgressBar, FillLiesWhereTheValueSaysAndNeverOutsideItsFrame) {
     b->bar_colour = r.fill;
     if (r.skinned) {
       ASSERT_TRUE(b->set_skin(skin, "pb", nullptr));
-      if (r.value < r.total) b->alt_frame.clear();  // at the total it is loaded, and must not show
+      if (r.value < r.total && r.alt_first < 0) b->alt_frame.clear();  // at the total it must not show
     }
     b->total = r.total;
     b->draw();
     const int at = vertical ? 160 : 18;
-    const auto fill = run_of(r.seen, vertical, at);
-    const auto empty = run_of(kEmpty, vertical, at);
     SCOPED_TRACE(testing::Message() << r.value << "/" << r.total << " flags " << int{r.flags});
-    EXPECT_EQ(fill, std::make_pair(r.fill_first, r.fill_last));
-    EXPECT_EQ(empty, std::make_pair(r.empty_first, r.empty_last));
-    EXPECT_EQ(run_of(kAltInk, vertical, at).first, -1);
+    EXPECT_EQ(std::tuple(run_of(r.seen, vertical, at), run_of(kEmpty, vertical, at), run_of(kAltInk, vertical, at).first),
+              std::tuple(std::pair(r.fill_first, r.fill_last), std::pair(r.empty_first, r.empty_last), r.alt_first));
     EXPECT_EQ(vertical && r.title ? b->get_title() : nullptr, nullptr);
   }
 }
