@@ -26,6 +26,12 @@ using test_support::read_file;
 using test_support::run_program;
 using test_support::write_file;
 
+bool fail_nothrow_new = false;  // allocations that may fail do, while set
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (fail_nothrow_new) return nullptr;
+  try { return ::operator new(size); } catch (...) { return nullptr; }
+}
+
 namespace {
 
 using ENTRIES = std::vector<std::pair<std::string, std::string>>;
@@ -505,8 +511,11 @@ TEST_F(ConfigFileTest, AFailedCachedSetLeavesTheFileAndTheCache) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(bytes(), original);
-  EXPECT_TRUE(leftovers().empty());
+  fail_nothrow_new = true;  // no room for a new entry
+  EXPECT_FALSE(config.set_string("new", "x"));
+  fail_nothrow_new = false;
+  EXPECT_EQ(get_last_error(), 4100);
+  EXPECT_EQ(std::tuple(bytes(), get("new"), leftovers().empty()), std::tuple(original, "<failed>", true));
 }
 
 // ---- Cached mode

@@ -122,20 +122,15 @@ TEST_F(ErrorsTest, LastErrorKeepsCodeAndArgument) {
 }
 
 TEST_F(ErrorsTest, ErrorTextFillsOnlyTheArgumentSlot) {
-  EXPECT_STREQ(get_error_text(0, nullptr), "No Error");
+  // Every known code's text, and the unknown one, with an argument that
+  // would be a format: percent signs are plain text, never formats.
+  std::string all;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code)
+    if (std::string text = get_error_text(static_cast<uint16_t>(code), "%s%n%d"); code == 1 || text != "Unknown Error Code")
+      all += std::to_string(code) + " " + text + "\n";
+  EXPECT_TRUE(test_support::text_matches_reference("platform", "last_error_texts", all));
   // A null argument leaves a blank before the full stop.
   EXPECT_STREQ(get_error_text(4098, nullptr), "Error: Error trying to open the config file .");
-  EXPECT_STREQ(get_error_text(256, "colour"),
-               "Warning: The requested entry was not found in the config file (colour).");
-  EXPECT_STREQ(get_error_text(4105, "%s%n%d"),
-               "Error: %s%n%d does not appear to be a package file.");
-  // Percent signs in a text are plain text, not formats.
-  EXPECT_STREQ(get_error_text(4096, "ignored"),
-               "Error: Colour darkening percentage was over 100% or less than -100% which "
-               "makes no sense.");
-  EXPECT_STREQ(get_error_text(4109, "ignored"), "Error: Package file did not open correctly.");
-  EXPECT_STREQ(get_error_text(1, "x"), "Unknown Error Code");
-  EXPECT_STREQ(get_error_text(4113, "x"), "Unknown Error Code");
   EXPECT_EQ(std::string(get_error_text(4112, std::string(5000, 'y').c_str())),
             "Error: File " + std::string(1023, 'y') + " not found in package.");
 }
@@ -213,8 +208,9 @@ TEST_F(ErrorsDeathTest, ErrorShowsItsBoxThenEndsWith255) {
 }
 
 TEST_F(ErrorsDeathTest, UndefinedErrorStillEndsTheProgram) {
-  EXPECT_EXIT(TO_STDERR(report_error(0x0999, "x")), ExitedWithCode(255),
-              HasSubstr(std::string("MESSAGE BOX Error:\nERROR: Undefined error encountered\n") +
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where no error is left yet
+  EXPECT_EXIT(TO_STDERR(fprintf(stderr, "last %d ", get_last_error()); report_error(0x0999, "x")), ExitedWithCode(255),
+              HasSubstr(std::string("last 0 MESSAGE BOX Error:\nERROR: Undefined error encountered\n") +
                         kFatalText));
 }
 

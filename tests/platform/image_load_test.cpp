@@ -103,6 +103,7 @@ TEST_F(ImageLoad, FailuresLeaveAnEmptyImage) {
   EXPECT_EQ(image.clip_x1, -1);
 
   image.create(4, 4);
+  put(".raw", raw_file(2, 1, a));  // an empty name finds nothing, not even the bare extension
   EXPECT_FALSE(image.load(folder, nullptr));
   EXPECT_EQ(image.pixels, nullptr);
   EXPECT_FALSE(image.load(folder, ""));

@@ -204,7 +204,9 @@ TEST_F(PlatformFrameX11, IdleWaitWorksWithTheConnectionAboveTheSelectLimit) {
     setrlimit(RLIMIT_NOFILE, &limit);
   }
   close_window(ALL_SCREENS);
+  const int connection = ConnectionNumber(x11.display);
   x11_close_display();
+  EXPECT_EQ(fcntl(connection, F_GETFD), -1);  // the connection is closed, not only forgotten
   // Every number below the limit is taken, so the connection gets one above.
   std::vector<int> fillers;
   int fd;
