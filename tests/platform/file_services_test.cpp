@@ -1086,6 +1086,10 @@ TEST_F(FileServicesTest, HomeFolderAndSystemPathsComeFromTheOverrides) {
   EXPECT_EQ(get_home_folder()[0], '/');
 
   EXPECT_EQ(std::string(system_path("/opt")), root + "/opt");
+  for (size_t length : {FOLDER_PATH_SIZE - 257, FOLDER_PATH_SIZE - 256}) {  // a root leaves room for what goes behind it
+    set_system_root_override(("/" + std::string(length - 1, 'r')).c_str());
+    EXPECT_EQ(strlen(system_path("/opt")), length == FOLDER_PATH_SIZE - 257 ? length + 4 : 4) << length;
+  }
   set_system_root_override(nullptr);
   EXPECT_STREQ(system_path("/opt"), "/opt");
   EXPECT_EQ(system_path(nullptr), nullptr);

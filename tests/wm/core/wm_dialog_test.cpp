@@ -305,12 +305,13 @@ TEST_F(Dialog, WidgetsLiveInTheClientArea) {
   EXPECT_EQ(XY(client->width, dialog->get_client()->get_height()), XY(1, 1));
   EXPECT_EQ(XY(inside->width, sticking_out->width), XY(10, 50));
 
-  // Grown while a slide from above runs, it starts one new height above
-  // itself, or above the screen.
-  for (const auto& [edges, y0, y1] : {std::tuple{0u, 30, 10}, {dialog_effect::SCREEN_EDGES, -30, -50}}) {
+  // Moved 10 down and grown while a slide from above runs, it starts one
+  // new height above itself, or above the screen.
+  for (const auto& [edges, y0, y1] : {std::tuple{0u, 30, 20}, {dialog_effect::SCREEN_EDGES, -30, -50}}) {
     DIALOG_EFFECTS drawer{.flags = dialog_effect::SLIDE_IN | dialog_effect::SLIDE_UP | edges};
     WM_DIALOG sliding(50, 60, 40, 30, nullptr, &body, nullptr, nullptr, &drawer);
     EXPECT_EQ(XY(sliding.x, sliding.y), XY(50, y0));
+    sliding.set_position(50, 70);
     sliding.set_size(40, 50, false);
     for (int tick = 0; tick < 2; ++tick) sliding.update(false);
     EXPECT_EQ(XY(sliding.x, sliding.y), XY(50, y1)) << edges;

@@ -153,11 +153,11 @@ TEST_F(WmImage, FitsThePictureToItsSize) {
   ASSERT_TRUE(test_support::write_file(dir.file("logo.png"), png.text()));
   FOLDER folder;
   ASSERT_TRUE(folder.set_absolute(dir.path().c_str()));
-  // A side of 0 or 65535 takes the picture's size.
-  for (const auto& [w, h] : {std::pair{0, 0}, {65535, 9}, {9, 65535}}) {
+  // A side of 0 or 65535 takes the picture's size; one of 1 is kept.
+  for (const auto& [w, h, size] : {std::tuple{0, 0, 1207}, {65535, 9, 1207}, {9, 65535, 1207}, {1, 1, 101}}) {
     WM_IMAGE unsized(5, 5, static_cast<uint16_t>(w), static_cast<uint16_t>(h), true, nullptr, 0, 0, 0);
     EXPECT_TRUE(unsized.load(folder, "logo"));
-    EXPECT_EQ(unsized.width * 100 + unsized.height, 1207) << w << "x" << h;
+    EXPECT_EQ(unsized.width * 100 + unsized.height, size) << w << "x" << h;
   }
   WM_IMAGE sized(5, 5, 24, 14, true, nullptr, 0, 0, 0);
   EXPECT_TRUE(sized.load(folder, "logo.png"));

@@ -153,6 +153,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   popup->add_separator();
   EXPECT_EQ((std::pair<int32_t, int32_t>(popup->get_last_visible(), popup->height)), (std::pair<int32_t, int32_t>(6, height)));
   click_on(menu);
+  click_on(popup->get_grid()->get_cell(0, 4));  // a click on the separator chooses nothing
   ASSERT_TRUE(menu->is_open());
   input.move_to(-1, -1);  // the pointer leaving the window neither acts nor closes
   EXPECT_EQ(menu->update(false), 0);
@@ -658,8 +659,7 @@ TEST_F(Menu, GridMakesListBoxCellsAndDeletesRefusedOnes) {
                                              nullptr, nullptr, nullptr, nullptr, note_change, 0, 0);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(grid->get_cell(1, 1), box);
-  EXPECT_EQ(box->x, grid->get_cell(1, 1)->x);
-  EXPECT_GE(box->x, 110);
+  EXPECT_EQ(std::tuple(box->x, box->y, box->width, box->height), std::tuple(110, 34, 97, 20));
   EXPECT_STREQ(box->get_text(), "green");
   // Past the row limit: refused, and the new list box is not left over.
   EXPECT_EQ(grid->add_list_box_cell(0, 2, 3, texts, 0, &button, &body, &item, nullptr, nullptr,

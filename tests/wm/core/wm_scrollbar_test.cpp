@@ -90,6 +90,7 @@ TEST_F(ScrollbarInput, PointerKeysAndWheelMoveTheValueWithinItsRange) {
       {"vertical track ends", true, 0, 100, 50,
        {{MOVE, 94, 50}, {PRESS, 0, 40}, {RELEASE, 0, 40}, {MOVE, 95, 40}, {PRESS, 0, 39}, {RELEASE, 0, 39},
         {MOVE, 25, 39}, {PRESS, 0, 49}, {RELEASE, 0, 49}, {MOVE, 24, 49}, {PRESS, 0, 50}, {RELEASE, 0, 50}}},
+      {"vertical track right after the slider", true, 0, 100, 50, {{MOVE, 70, 50}, {PRESS, 0, 40}, {RELEASE, 0, 40}}},
       {"horizontal track pages", false, 0, 100, 50,
        {{MOVE, 30, 50}, {PRESS, 0, 40}, {RELEASE, 0, 40}, {MOVE, 90, 40}, {PRESS, 0, 50},
         {RELEASE, 0, 50}}},
