@@ -51,22 +51,13 @@ std::string pattern(size_t size, uint32_t seed) {
 }
 
 TEST(DataFileBuffer, SizeIsClampedToTheLimits) {
-  DATA_FILE small(100);
-  EXPECT_EQ(small.buffer_size, 1024);
-  DATA_FILE standard;
-  EXPECT_EQ(standard.buffer_size, 524288);
-  DATA_FILE huge(60 * 1024 * 1024);
-  EXPECT_EQ(huge.buffer_size, 52428800);
-  DATA_FILE odd(5000);
-  EXPECT_EQ(odd.buffer_size, 5000);
+  DATA_FILE small(100), standard, huge(60 * 1024 * 1024), odd(5000);
+  EXPECT_EQ((std::vector<int32_t>{small.buffer_size, standard.buffer_size, huge.buffer_size, odd.buffer_size}),
+            (std::vector<int32_t>{1024, 524288, 52428800, 5000}));
   EXPECT_NE(odd.buffer, nullptr);
-  EXPECT_EQ(odd.pool_slot, -1);
-  EXPECT_FALSE(odd.is_open());
-  EXPECT_TRUE(odd.is_eof());
-  EXPECT_EQ(odd.get_size(), 0u);
   char byte;
-  EXPECT_EQ(odd.read(&byte, 1), 0);
-  EXPECT_EQ(odd.write(&byte, 1), 0);
+  EXPECT_EQ((std::tuple{odd.pool_slot, odd.is_open(), odd.is_eof(), odd.get_size(), odd.read(&byte, 1), odd.write(&byte, 1)}),
+            std::tuple(-1, false, true, 0u, 0, 0));
 
   // The default can be changed for every file made later, within the limits.
   DATA_FILE::set_default_buffer_size(2048);
@@ -83,21 +74,15 @@ TEST(DataFileBuffer, PoolLendsAndTakesBackBuffers) {
   set_buffer_pool(2);
   uint8_t* first_buffer = nullptr;
   {
-    DATA_FILE a(4096);
-    DATA_FILE b(2048);
-    DATA_FILE c(1024);
-    EXPECT_EQ(a.pool_slot, 0);
-    EXPECT_EQ(b.pool_slot, 1);
-    EXPECT_EQ(c.pool_slot, -1);  // pool full: its own buffer
+    DATA_FILE a(4096), b(2048), c(1024);
+    EXPECT_EQ(std::tuple(a.pool_slot, b.pool_slot, c.pool_slot), std::tuple(0, 1, -1));  // c: pool full, its own buffer
     first_buffer = a.buffer;
   }
   {
     DATA_FILE too_big(8192);  // no free slot is large enough, and none is empty
     EXPECT_EQ(too_big.pool_slot, -1);
     DATA_FILE d(3000);
-    EXPECT_EQ(d.pool_slot, 0);
-    EXPECT_EQ(d.buffer, first_buffer);
-    EXPECT_EQ(d.buffer_size, 3000);
+    EXPECT_EQ(std::tuple(d.pool_slot, d.buffer, d.buffer_size), std::tuple(0, first_buffer, 3000));
   }
   // A reset while a file holds a pool buffer hands the buffer to the file.
   DATA_FILE* holder = new DATA_FILE(1024);
@@ -143,18 +128,14 @@ TEST(DataFileOrderByte, RoundTripAndPositionsWithoutTheByte) {
 
   DATA_FILE* in = folder.open_data_file("round.dat", 0, 255);
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(in->swap, 0);
-  EXPECT_EQ(in->get_size(), 15u);
-  EXPECT_EQ(in->tell(), 0u);
+  EXPECT_EQ((std::tuple{in->swap, in->get_size(), in->tell()}), std::tuple(0, 15u, 0u));
   uint8_t a = 0;
   uint16_t b = 0;
   int32_t c = 0;
   char text[16] = "";
   EXPECT_TRUE(in->read_u8(a) && in->read_u16(b) && in->read_i32(c) && in->read_string(text, sizeof text));
   EXPECT_EQ(std::tuple(a, b, c, std::string(text)), std::tuple(uint8_t{1}, uint16_t{0x0203}, -7, "name"));
-  EXPECT_TRUE(in->is_eof());
-  EXPECT_FALSE(in->read_u8(a));
-  EXPECT_EQ(in->error, 1);
+  EXPECT_EQ((std::tuple{in->is_eof(), in->read_u8(a), in->error}), std::tuple(true, false, 1));
   EXPECT_TRUE(FOLDER::close_data_file(in));
 }
 
@@ -168,10 +149,7 @@ TEST(DataFileOrderByte, FirstByteFoundBecomesTheSwapFlag) {
   EXPECT_EQ(file->swap, 0x7F);
   uint32_t word = 0;
   uint16_t half = 0;
-  EXPECT_TRUE(file->read_u32(word));
-  EXPECT_TRUE(file->read_u16(half));
-  EXPECT_EQ(word, 0x12345678u);
-  EXPECT_EQ(half, 0xABCD);
+  EXPECT_EQ((std::tuple{file->read_u32(word), file->read_u16(half), word, half}), std::tuple(true, true, 0x12345678u, 0xABCD));
   close_data_file(file);
 }
 
@@ -195,8 +173,7 @@ TEST(DataFileOrderByte, WithoutTheByteTheOrderIsTheSwapFlag) {
   DATA_FILE* in = folder.open_data_file("big.dat", 0, 1);
   ASSERT_NE(in, nullptr);
   uint32_t value = 0;
-  EXPECT_TRUE(in->read_u32(value));
-  EXPECT_EQ(value, 0x01020304u);
+  EXPECT_EQ((std::tuple{in->read_u32(value), value}), std::tuple(true, 0x01020304u));
   close_data_file(in);
 }
 
@@ -232,17 +209,12 @@ TEST(DataFileSeek, FromTheEndAndInside) {
     EXPECT_TRUE(in->seek(-4, true));
     EXPECT_EQ(in->tell(), 6u);
     char two[3] = {};
-    EXPECT_EQ(in->read(two, 2), 2);
-    EXPECT_STREQ(two, "xy");
+    EXPECT_EQ((std::tuple{in->read(two, 2), std::string(two)}), std::tuple(2, "xy"));
     EXPECT_TRUE(in->seek(1, false));
-    EXPECT_EQ(in->read(two, 2), 2);
-    EXPECT_STREQ(two, "12");
-    EXPECT_FALSE(in->seek(-11, true));  // before the start
-    EXPECT_FALSE(in->seek(-1, false));
-    EXPECT_EQ(in->tell(), 3u);
-    EXPECT_TRUE(in->seek(0, true));
-    EXPECT_TRUE(in->is_eof());
-    EXPECT_EQ(in->read(two, 1), 0);
+    EXPECT_EQ((std::tuple{in->read(two, 2), std::string(two)}), std::tuple(2, "12"));
+    // A seek before the start, from the end or from the start, fails and leaves the position.
+    EXPECT_EQ((std::tuple{in->seek(-11, true), in->seek(-1, false), in->tell()}), std::tuple(false, false, 3u));
+    EXPECT_EQ((std::tuple{in->seek(0, true), in->is_eof(), in->read(two, 1)}), std::tuple(true, true, 0));
     close_data_file(in);
   }
 }
@@ -291,16 +263,13 @@ TEST(DataFileTransfers, UpdateModeReadsWritesAndAppends) {
   EXPECT_EQ(file.write("END", 3), 3);
   EXPECT_TRUE(file.seek(100, false));
   char four[4];
-  EXPECT_EQ(file.read(four, 4), 4);
-  EXPECT_EQ(std::string(four, 4), data.substr(100, 4));
-  EXPECT_EQ(file.write("MID", 3), 3);  // at 104
-  EXPECT_EQ(file.read(four, 4), 4);     // 107..110 come from the file
-  EXPECT_EQ(std::string(four, 4), data.substr(107, 4));
+  EXPECT_EQ((std::tuple{file.read(four, 4), std::string(four, 4)}), std::tuple(4, data.substr(100, 4)));
+  EXPECT_EQ(file.write("MID", 3), 3);  // at 104; then 107..110 come from the file
+  EXPECT_EQ((std::tuple{file.read(four, 4), std::string(four, 4)}), std::tuple(4, data.substr(107, 4)));
   EXPECT_TRUE(file.seek(2000, false));
   EXPECT_EQ(file.write("FAR", 3), 3);
   EXPECT_TRUE(file.seek(104, false));
-  EXPECT_EQ(file.read(four, 3), 3);
-  EXPECT_EQ(std::string(four, 3), "MID");
+  EXPECT_EQ((std::tuple{file.read(four, 3), std::string(four, 3)}), std::tuple(3, "MID"));
   EXPECT_EQ(file.get_size(), 5003u);
   EXPECT_TRUE(file.close());
 
@@ -324,14 +293,12 @@ TEST(DataFileTransfers, FileCreatedForUpdateReadsBackWhatWasWritten) {
     std::string name = "created" + std::to_string(order) + ".dat";
     DATA_FILE* file = folder.open_data_file(name.c_str(), 2, order);
     ASSERT_NE(file, nullptr) << "order " << int{order};
-    EXPECT_EQ(file->tell(), 0u);
-    EXPECT_EQ(file->swap, 0);
+    EXPECT_EQ((std::tuple{file->tell(), file->swap}), std::tuple(0u, 0));
     EXPECT_TRUE(file->write_u32(0x0A0B0C0D));
     EXPECT_TRUE(file->flush());
     EXPECT_TRUE(file->seek(0, false));  // outside the emptied buffer: read from the file
     uint32_t value = 0;
-    EXPECT_TRUE(file->read_u32(value));
-    EXPECT_EQ(value, 0x0A0B0C0Du);
+    EXPECT_EQ((std::tuple{file->read_u32(value), value}), std::tuple(true, 0x0A0B0C0Du));
     EXPECT_TRUE(close_data_file(file));
     EXPECT_EQ(read_file(dir.file(name)),
               std::string(order == 255 ? 1 : 0, '\0') + bytes({0x0D, 0x0C, 0x0B, 0x0A}));
@@ -364,8 +331,8 @@ TEST(DataFileTransfers, FlushLeavesTheStreamAtTheCallersPosition) {
   EXPECT_TRUE(in->flush());  // drops the read buffer
   EXPECT_EQ(ftell(in->get_stream()), 4);
   EXPECT_EQ(fgetc(in->get_stream()), 'd');
-  EXPECT_EQ(in->read(three, 3), 3);  // still from the data file's own position
-  EXPECT_EQ(std::string(three, 3), "dXY");
+  // Still from the data file's own position.
+  EXPECT_EQ((std::tuple{in->read(three, 3), std::string(three, 3)}), std::tuple(3, "dXY"));
   close_data_file(in);
 }
 
@@ -415,19 +382,16 @@ TEST(DataFileGzip, WrittenFileIsOneGzipMemberLedByTheOrderByte) {
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(in->swap, 0);
   uint32_t word = 0;
-  EXPECT_TRUE(in->read_u32(word));
-  EXPECT_EQ(word, 0xA1B2C3D4u);
+  EXPECT_EQ((std::tuple{in->read_u32(word), word}), std::tuple(true, 0xA1B2C3D4u));
   std::string back(data.size(), '\0');
   EXPECT_EQ(in->read(back.data(), static_cast<int32_t>(back.size())), static_cast<int32_t>(back.size()));
   EXPECT_EQ(back, data);
   EXPECT_EQ(in->get_size(), 4 + data.size());
   char byte;
-  EXPECT_EQ(in->read(&byte, 1), 0);
-  EXPECT_TRUE(in->is_eof());
+  EXPECT_EQ((std::tuple{in->read(&byte, 1), in->is_eof()}), std::tuple(0, true));
   EXPECT_TRUE(in->seek(2, false));  // back: the member is read again
   uint16_t half = 0;
-  EXPECT_TRUE(in->read_u16(half));
-  EXPECT_EQ(half, 0xA1B2);
+  EXPECT_EQ((std::tuple{in->read_u16(half), half}), std::tuple(true, 0xA1B2));
   close_data_file(in);
 }
 
@@ -439,25 +403,21 @@ TEST(DataFileGzip, ReadsAFileMadeByGzip) {
   ASSERT_EQ(run_program({kGzip, dir.file("swapped")}).exit_code, 0);
   DATA_FILE* in = folder.open_data_file("swapped.gz", 0, 255, true);
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(in->swap, 1);
   uint32_t value = 0;
-  EXPECT_TRUE(in->read_u32(value));
-  EXPECT_EQ(value, 42u);
+  EXPECT_EQ((std::tuple{in->swap, in->read_u32(value), value}), std::tuple(1, true, 42u));
   close_data_file(in);
 }
 
 TEST(DataFileGzip, DamagedOrCutHeaderIsRefusedAtOpen) {
   ScratchDir dir;
   FOLDER folder = folder_of(dir);
-  // Reserved flag bits set.
-  ASSERT_TRUE(write_file(dir.file("flags.gz"), bytes({31, 139, 8, 0xE0, 0, 0, 0, 0, 0, 3}) + "data"));
-  EXPECT_EQ(folder.open_data_file("flags.gz", 0, 255, true), nullptr);
-  // A method other than deflate.
-  ASSERT_TRUE(write_file(dir.file("method.gz"), bytes({31, 139, 7, 0, 0, 0, 0, 0, 0, 3}) + "data"));
-  EXPECT_EQ(folder.open_data_file("method.gz", 0, 255, true), nullptr);
-  // The header ends early.
-  ASSERT_TRUE(write_file(dir.file("cut.gz"), bytes({31, 139, 8, 0, 0})));
-  EXPECT_EQ(folder.open_data_file("cut.gz", 0, 255, true), nullptr);
+  // Reserved flag bits set, a method other than deflate, a header that ends early.
+  for (const auto& [name, header] : {std::pair{"flags.gz", bytes({31, 139, 8, 0xE0, 0, 0, 0, 0, 0, 3}) + "data"},
+                                     {"method.gz", bytes({31, 139, 7, 0, 0, 0, 0, 0, 0, 3}) + "data"},
+                                     {"cut.gz", bytes({31, 139, 8, 0, 0})}}) {
+    ASSERT_TRUE(write_file(dir.file(name), header));
+    EXPECT_EQ(folder.open_data_file(name, 0, 255, true), nullptr) << name;
+  }
 }
 
 TEST(DataFileBytesLeft, ExactForPlainFilesUnknownUntilAMemberIsReadToItsEnd) {
@@ -485,8 +445,7 @@ TEST(DataFileBytesLeft, ExactForPlainFilesUnknownUntilAMemberIsReadToItsEnd) {
     EXPECT_EQ(in->bytes_left(), 0);
     // Once the end has been seen it stays known, also after going back.
     ASSERT_TRUE(in->seek(10, false));
-    EXPECT_EQ(in->bytes_left(), size - 10);
-    EXPECT_EQ(in->tell(), 10u);
+    EXPECT_EQ((std::tuple{in->bytes_left(), in->tell()}), std::tuple(size - 10, 10u));
     ASSERT_TRUE(in->read_u8(byte));
     EXPECT_EQ(byte, static_cast<uint8_t>(data[10]));
     close_data_file(in);
@@ -496,9 +455,7 @@ TEST(DataFileBytesLeft, ExactForPlainFilesUnknownUntilAMemberIsReadToItsEnd) {
     ASSERT_TRUE(close_data_file(out));
     in = folder.open_data_file("empty.dat", 0, 255, gzip);
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(in->get_size(), 0u);
-    EXPECT_FALSE(in->read_u8(byte));
-    EXPECT_EQ(in->get_size(), 0u);
+    EXPECT_EQ((std::tuple{in->get_size(), in->read_u8(byte), in->get_size()}), std::tuple(0u, false, 0u));
     close_data_file(in);
   }
 }
@@ -511,9 +468,7 @@ TEST(DataFileDamage, TruncatedOrLyingFilesFailCleanly) {
   DATA_FILE* file = folder.open_data_file("lying.dat", 0, 255);
   ASSERT_NE(file, nullptr);
   char text[8];
-  EXPECT_FALSE(file->read_string(text, sizeof text));
-  EXPECT_EQ(file->error, 1);
-  EXPECT_TRUE(file->is_eof());
+  EXPECT_EQ((std::tuple{file->read_string(text, sizeof text), file->error, file->is_eof()}), std::tuple(false, 1, true));
   close_data_file(file);
 
   // A u32 cut after two bytes.
@@ -521,9 +476,7 @@ TEST(DataFileDamage, TruncatedOrLyingFilesFailCleanly) {
   file = folder.open_data_file("cut.dat", 0, 255);
   ASSERT_NE(file, nullptr);
   uint32_t value = 77;
-  EXPECT_FALSE(file->read_u32(value));
-  EXPECT_EQ(file->error, 1);
-  EXPECT_EQ(value, 77u);
+  EXPECT_EQ((std::tuple{file->read_u32(value), file->error, value}), std::tuple(false, 1, 77u));
   close_data_file(file);
 
   // A gzip data file cut in half delivers less, then nothing.
@@ -540,17 +493,14 @@ TEST(DataFileDamage, TruncatedOrLyingFilesFailCleanly) {
   int32_t got = file->read(back.data(), static_cast<int32_t>(back.size()));
   EXPECT_LT(got, static_cast<int32_t>(data.size()));
   EXPECT_EQ(back.substr(0, static_cast<size_t>(got)), data.substr(0, static_cast<size_t>(got)));
-  EXPECT_FALSE(file->read_u8(*reinterpret_cast<uint8_t*>(text)));
-  EXPECT_TRUE(file->is_eof());
+  EXPECT_EQ((std::tuple{file->read_u8(*reinterpret_cast<uint8_t*>(text)), file->is_eof()}), std::tuple(false, true));
   close_data_file(file);
 
   // An empty file opened with the order byte holds nothing.
   ASSERT_TRUE(write_file(dir.file("nothing.dat"), ""));
   file = folder.open_data_file("nothing.dat", 0, 255);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->swap, 0);
-  EXPECT_EQ(file->get_size(), 0u);
-  EXPECT_TRUE(file->is_eof());
+  EXPECT_EQ((std::tuple{file->swap, file->get_size(), file->is_eof()}), std::tuple(0, 0u, true));
   close_data_file(file);
 }
 
@@ -561,11 +511,9 @@ TEST(DataFileWriteErrors, FullDeviceIsReportedByFlushAndClose) {
 
   DATA_FILE* file = dev.open_data_file("full", 1, 0);
   ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(file->write_u32(1));  // only buffered so far
-  EXPECT_FALSE(file->flush());
-  EXPECT_TRUE(file->write_failed());
-  EXPECT_FALSE(file->write_u32(2));  // nothing more is accepted
-  EXPECT_EQ(file->error, 1);
+  // The first write is only buffered so far; after the failed flush nothing more is accepted.
+  EXPECT_EQ((std::tuple{file->write_u32(1), file->flush(), file->write_failed(), file->write_u32(2), file->error}),
+            std::tuple(true, false, true, false, 1));
   EXPECT_FALSE(FOLDER::close_data_file(file));
   EXPECT_EQ(file, nullptr);
 

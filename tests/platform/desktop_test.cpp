@@ -67,6 +67,13 @@ FOLDER folder_at(const std::string& path) {
   return folder;
 }
 
+// The argument lists of the commands that ran, in order.
+std::vector<std::vector<std::string>> commands_run() {
+  std::vector<std::vector<std::string>> out;
+  for (const CALL& call : calls) out.push_back(call.argv);
+  return out;
+}
+
 class DesktopTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -228,10 +235,9 @@ TEST_F(DesktopTest, RemoveDesktopShortcut) {
                                     nullptr, nullptr, nullptr),
             1);
   ASSERT_TRUE(exists(link("My_App_2_0.desktop")));
-  EXPECT_EQ(remove_desktop_shortcut("My App 2.0"), 0);
-  EXPECT_FALSE(exists(link("My_App_2_0.desktop")));
-  // Like "rm -f", a link that is not there counts as removed.
-  EXPECT_EQ(remove_desktop_shortcut("My App 2.0"), 0);
+  // Like "rm -f", a link that is not there (the second time) counts as removed.
+  EXPECT_EQ((std::tuple{remove_desktop_shortcut("My App 2.0"), exists(link("My_App_2_0.desktop")),
+                        remove_desktop_shortcut("My App 2.0")}), std::tuple(0, false, 0));
   EXPECT_TRUE(calls.empty());
 }
 
@@ -252,13 +258,10 @@ TEST_F(DesktopTest, MenuEntryWithXdgDesktopMenu) {
   std::string temporary = get_temporary_folder_path();
   ASSERT_FALSE(temporary.empty());
   EXPECT_EQ(temporary.rfind(root + "/tmp/", 0), 0u) << temporary;
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{
-                               root + "/usr/bin/xdg-desktop-menu", "install",
-                               temporary + "/vorn-Games.directory",
-                               temporary + "/vorn-Games-Puzzle.directory",
-                               temporary + "/vorn-Games_Puzzle_Foo.desktop"}));
-  EXPECT_EQ(calls[1].argv, (std::vector<std::string>{root + "/usr/bin/update-menus"}));
+  EXPECT_EQ(commands_run(), (std::vector<std::vector<std::string>>{
+                                {root + "/usr/bin/xdg-desktop-menu", "install", temporary + "/vorn-Games.directory",
+                                 temporary + "/vorn-Games-Puzzle.directory", temporary + "/vorn-Games_Puzzle_Foo.desktop"},
+                                {root + "/usr/bin/update-menus"}}));
   for (const CALL& call : calls) EXPECT_EQ(call.flags, 0u);  // waited for, their messages shown
 
   EXPECT_EQ(handed_over["vorn-Games.directory"],
@@ -284,8 +287,7 @@ TEST_F(DesktopTest, MenuEntryWithoutXdgDesktopMenu) {
   EXPECT_EQ(read_file(root + "/usr/lib/menu/local.Apps_Foo_Bar.desktop"),
             "?package(local.Apps_Foo_Bar): command=\"'/opt/foo/foo' \" icon=\"exec\" "
             "section=\"Apps\" title=\"Foo Bar\" needs=\"x11\" startup_notify=\"true\"\n");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{root + "/usr/bin/update-menus"}));
+  EXPECT_EQ(commands_run(), (std::vector<std::vector<std::string>>{{root + "/usr/bin/update-menus"}}));
 }
 
 TEST_F(DesktopTest, MenuFileGoesToTheHomeWhenTheSystemFolderIsMissing) {
@@ -434,10 +436,9 @@ TEST_F(DesktopTest, EmptySectionComponentsNameNoLevel) {
                           nullptr, nullptr);
   ASSERT_FALSE(calls.empty());
   std::string temporary = get_temporary_folder_path();
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{
-                               root + "/usr/bin/xdg-desktop-menu", "install",
-                               temporary + "/vorn-A.directory", temporary + "/vorn-A-B.directory",
-                               temporary + "/vorn-_A__B__T.desktop"}));
+  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{root + "/usr/bin/xdg-desktop-menu", "install",
+                                                     temporary + "/vorn-A.directory", temporary + "/vorn-A-B.directory",
+                                                     temporary + "/vorn-_A__B__T.desktop"}));
 }
 
 TEST_F(DesktopTest, RemoveMenuEntry) {
@@ -449,50 +450,43 @@ TEST_F(DesktopTest, RemoveMenuEntry) {
   ASSERT_TRUE(write_file(user_file, "x"));
   update_menus_status = 5;
 
-  EXPECT_EQ(remove_os_menu_shortcut("Foo", "Games/Puzzle"), 5);
-  EXPECT_FALSE(exists(system_file));
-  EXPECT_FALSE(exists(user_file));
+  EXPECT_EQ((std::tuple{remove_os_menu_shortcut("Foo", "Games/Puzzle"), exists(system_file), exists(user_file)}),
+            std::tuple(5, false, false));
   std::string temporary = get_temporary_folder_path();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{
-                               root + "/usr/bin/xdg-desktop-menu", "uninstall",
-                               temporary + "/vorn-Games.directory",
-                               temporary + "/vorn-Games-Puzzle.directory",
-                               temporary + "/vorn-Games_Puzzle_Foo.desktop"}));
-  EXPECT_EQ(calls[1].argv, (std::vector<std::string>{root + "/usr/bin/update-menus"}));
+  EXPECT_EQ(commands_run(), (std::vector<std::vector<std::string>>{
+                                {root + "/usr/bin/xdg-desktop-menu", "uninstall", temporary + "/vorn-Games.directory",
+                                 temporary + "/vorn-Games-Puzzle.directory", temporary + "/vorn-Games_Puzzle_Foo.desktop"},
+                                {root + "/usr/bin/update-menus"}}));
 }
 
 TEST_F(DesktopTest, RemoveMenuEntryWithoutXdg) {
   update_menus_status = 3;
   EXPECT_EQ(remove_os_menu_shortcut("Foo", "Games"), 3);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{root + "/usr/bin/update-menus"}));
+  EXPECT_EQ(commands_run(), (std::vector<std::vector<std::string>>{{root + "/usr/bin/update-menus"}}));
 }
 
 // ---- Desktop kind, browser, opener
 
 TEST_F(DesktopTest, DesktopKindFromTheEnvironment) {
-  env.set("DESKTOP", "KDE");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_KDE);
-  env.set("DESKTOP", "Gnome");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_GNOME);
-  env.set("DESKTOP", std::nullopt);
-  env.set("DESKTOP_SESSION", "gnome-classic");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_GNOME);
-  env.set("DESKTOP_SESSION", "plasma-kde");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_KDE);
-  // Only DESKTOP is searched while it is set.
-  env.set("DESKTOP", "xfce");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_OTHER);
+  // DESKTOP, DESKTOP_SESSION (unset: none) and the kind they give; only DESKTOP is searched while it is set.
+  using VALUE = std::optional<std::string>;
+  for (const auto& [desktop, session, kind] :
+       {std::tuple<VALUE, VALUE, int>{"KDE", std::nullopt, DESKTOP_KDE}, {"Gnome", std::nullopt, DESKTOP_GNOME},
+        {std::nullopt, "gnome-classic", DESKTOP_GNOME}, {std::nullopt, "plasma-kde", DESKTOP_KDE},
+        {"xfce", "plasma-kde", DESKTOP_OTHER}}) {
+    env.set("DESKTOP", desktop);
+    env.set("DESKTOP_SESSION", session);
+    EXPECT_EQ(get_desktop_kind(), kind) << desktop.value_or("(unset)") << " " << session.value_or("(unset)");
+  }
 }
 
 TEST_F(DesktopTest, DesktopKindFromInstalledTools) {
   env.set("DESKTOP", "xfce");
   EXPECT_EQ(get_desktop_kind(), DESKTOP_OTHER);
-  install_fake_tool("gnome-open");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_GNOME);
-  install_fake_tool("kfmclient");
-  EXPECT_EQ(get_desktop_kind(), DESKTOP_KDE);
+  for (const auto& [tool, kind] : {std::pair{"gnome-open", DESKTOP_GNOME}, {"kfmclient", DESKTOP_KDE}}) {
+    install_fake_tool(tool);
+    EXPECT_EQ(get_desktop_kind(), kind) << tool;
+  }
 }
 
 TEST_F(DesktopTest, BrowserCommandWithBrowserSet) {
@@ -506,20 +500,18 @@ TEST_F(DesktopTest, BrowserCommandWithBrowserSet) {
 
 TEST_F(DesktopTest, BrowserCommandByDesktopKind) {
   env.set("BROWSER", "");
-  env.set("DESKTOP", "kde");
-  EXPECT_STREQ(get_browser_command("https://x/a b", false), "kfmclient exec 'https://x/a b'");
-  env.set("DESKTOP", "gnome");
-  EXPECT_STREQ(get_browser_command("https://x/a b", true), "gnome-open 'https://x/a b' &");
-  env.set("DESKTOP", "other");
-  EXPECT_STREQ(get_browser_command("https://x/", false), "konqueror 'https://x/'");
+  for (const auto& [desktop, address, background, command] :
+       {std::tuple{"kde", "https://x/a b", false, "kfmclient exec 'https://x/a b'"},
+        {"gnome", "https://x/a b", true, "gnome-open 'https://x/a b' &"}, {"other", "https://x/", false, "konqueror 'https://x/'"}}) {
+    env.set("DESKTOP", desktop);
+    EXPECT_STREQ(get_browser_command(address, background), command);
+  }
 }
 
 TEST_F(DesktopTest, OpenInBrowserRunsTheCommandThroughTheShell) {
   env.set("BROWSER", "firefox");
   EXPECT_EQ(open_in_browser("https://example.com/a b"), 0);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{
-                               "/bin/sh", "-c", "$BROWSER 'https://example.com/a%20b' &"}));
+  EXPECT_EQ(commands_run(), (std::vector<std::vector<std::string>>{{"/bin/sh", "-c", "$BROWSER 'https://example.com/a%20b' &"}}));
 }
 
 TEST_F(DesktopTest, BrowserGetsTheAddressAsOneArgumentFromARealShell) {
@@ -544,19 +536,15 @@ TEST_F(DesktopTest, BrowserGetsTheAddressAsOneArgumentFromARealShell) {
 }
 
 TEST_F(DesktopTest, OpenWithDesktop) {
-  env.set("DESKTOP", "kde");
   FOLDER docs = folder_at("/opt/app/doc");
-  EXPECT_EQ(open_with_desktop(&docs, "read \"me\".txt"), 0);
-  env.set("DESKTOP", "gnome");
-  EXPECT_EQ(open_with_desktop(nullptr, "notes.txt"), 0);
-  env.set("DESKTOP", "other");
-  EXPECT_EQ(open_with_desktop(nullptr, "x"), 0);
+  for (const auto& [desktop, folder, file] :
+       {std::tuple{"kde", &docs, "read \"me\".txt"}, {"gnome", nullptr, "notes.txt"}, {"other", nullptr, "x"}}) {
+    env.set("DESKTOP", desktop);
+    EXPECT_EQ(open_with_desktop(folder, file), 0) << desktop;
+  }
   EXPECT_EQ(open_with_desktop(&docs, std::string(5000, 'n').c_str()), -1);  // no path that long
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].argv,
-            (std::vector<std::string>{"kfmclient", "exec", "/opt/app/doc/read \"me\".txt"}));
-  EXPECT_EQ(calls[1].argv, (std::vector<std::string>{"gnome-open", "notes.txt"}));
-  EXPECT_EQ(calls[2].argv, (std::vector<std::string>{"konqueror", "x"}));
+  EXPECT_EQ(commands_run(), (std::vector<std::vector<std::string>>{
+                                {"kfmclient", "exec", "/opt/app/doc/read \"me\".txt"}, {"gnome-open", "notes.txt"}, {"konqueror", "x"}}));
   for (const CALL& call : calls) EXPECT_EQ(call.flags, COMMAND_NO_WAIT);
 }
 

@@ -214,8 +214,7 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
     EXPECT_EQ(errno, row.error);
     EXPECT_STREQ(non_regular_kind(folder, row.name), row.kind);
   }
-  EXPECT_EQ(non_regular_kind(folder, "new.bin"), nullptr);
-  EXPECT_EQ(non_regular_kind(folder, "missing"), nullptr);
+  EXPECT_EQ(std::tuple(non_regular_kind(folder, "new.bin"), non_regular_kind(folder, "missing")), std::tuple(nullptr, nullptr));
 
   // What is at a name, asked before writing there: links are followed
   // only where the question says so.
@@ -392,10 +391,8 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
       ::testing::ExitedWithCode(0), "");
 
   FILE_REPLACEMENT unbegun;  // nothing to write to: each step fails, the first is named
-  EXPECT_FALSE(unbegun.write("x", 1));
-  EXPECT_FALSE(unbegun.commit());
-  EXPECT_EQ(unbegun.failed_step, FILE_REPLACEMENT::STEP::WRITE);
-  EXPECT_EQ(unbegun.error, EBADF);
+  EXPECT_EQ((std::tuple{unbegun.write("x", 1), unbegun.commit(), unbegun.failed_step, unbegun.error}),
+            std::tuple(false, false, FILE_REPLACEMENT::STEP::WRITE, EBADF));
 }
 
 // Replacements given a held folder go into that folder, also once its
@@ -429,14 +426,11 @@ TEST_F(FileServicesTest, AHeldFolderTakesTheReplacementsMadeInIt) {
       FILE_REPLACEMENT above;
       EXPECT_TRUE(above.begin(folder_at(work), "four", 0644, &hold) && above.write("4", 1) && above.commit());
     }
-    EXPECT_EQ(ts::read_file(work + "/four"), "4");
     EXPECT_EQ(names_in(moved), (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(ts::read_file(moved + "/one"), "1");
-    EXPECT_EQ(ts::read_file(moved + "/two"), "2");
-    EXPECT_FALSE(is_link(moved + "/two"));
-    EXPECT_EQ(mode_of(moved + "/two"), 0644u);
     EXPECT_EQ(names_in(elsewhere), std::vector<std::string>{"three"});
-    EXPECT_EQ(ts::read_file(victim), "precious");
+    EXPECT_EQ(std::tuple(ts::read_file(work + "/four"), ts::read_file(moved + "/one"), ts::read_file(moved + "/two"),
+                         is_link(moved + "/two"), mode_of(moved + "/two"), ts::read_file(victim)),
+              std::tuple("4", "1", "2", false, 0644u, "precious"));
   }
   FILE_REPLACEMENT::allow_unnamed_files(true);
 }
@@ -513,21 +507,16 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
   ASSERT_EQ(chown((work + "/home_of_other").c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod((work + "/open").c_str(), 0777), 0);
   ASSERT_EQ(chmod((work + "/sticky").c_str(), 01777), 0);
-  ASSERT_EQ(symlink((work + "/real").c_str(), (work + "/open/link").c_str()), 0);
-  ASSERT_EQ(symlink((work + "/real").c_str(), (work + "/theirs").c_str()), 0);
-  ASSERT_EQ(lchown((work + "/theirs").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(symlink((work + "/real").c_str(), (work + "/absolute").c_str()), 0);
-  ASSERT_EQ(symlink("sub/../real", (work + "/relative").c_str()), 0);
-  ASSERT_EQ(symlink("sub/../../work/real", (work + "/up_and_back").c_str()), 0);
-  ASSERT_EQ(symlink("loop", (work + "/loop").c_str()), 0);
-  ASSERT_EQ(symlink(".", (work + "/here").c_str()), 0);  // the shortest target there is
   ASSERT_TRUE(ts::write_file(work + "/file", "not a folder"));
-  ASSERT_EQ(symlink(std::string(3000, 'n').c_str(), (work + "/long").c_str()), 0);
-  ASSERT_EQ(symlink("chain0", (work + "/over").c_str()), 0);  // and one more
-  for (int i = 0; i < 40; ++i)  // as many links in a row as the system follows
-    ASSERT_EQ(symlink(i < 39 ? ("chain" + std::to_string(i + 1)).c_str() : "real",
-                      (work + "/chain" + std::to_string(i)).c_str()),
-              0);
+  // Links by name and target: "." is the shortest target there is; "chain0" to "chain39" are
+  // as many links in a row as the system follows, and "over" one more.
+  std::vector<std::pair<std::string, std::string>> links = {
+      {"/open/link", work + "/real"}, {"/theirs", work + "/real"}, {"/absolute", work + "/real"},
+      {"/relative", "sub/../real"}, {"/up_and_back", "sub/../../work/real"}, {"/loop", "loop"}, {"/here", "."},
+      {"/long", std::string(3000, 'n')}, {"/over", "chain0"}};
+  for (int i = 0; i < 40; ++i) links.emplace_back("/chain" + std::to_string(i), i < 39 ? "chain" + std::to_string(i + 1) : "real");
+  for (const auto& [name, target] : links) ASSERT_EQ(symlink(target.c_str(), (work + name).c_str()), 0) << name;
+  ASSERT_EQ(lchown((work + "/theirs").c_str(), 65534, 65534), 0);
   const struct {
     std::string path;
     FOLDER_HOLD::MAKE make;
@@ -619,11 +608,10 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
   ASSERT_TRUE(making.reach(folder_at(work + "/m1/m2"), FOLDER_HOLD::MAKE::MISSING));
   ASSERT_EQ(making.made().size(), 2u);
   EXPECT_EQ(making.made()[1].path, work + "/m1/m2");
-  EXPECT_TRUE(making.set_made_folder_mode(making.made()[1], 02750));
-  EXPECT_EQ(mode_of(work + "/m1/m2"), 02750u);
-  EXPECT_FALSE(making.set_made_folder_mode(making.made()[0], 0700));
-  EXPECT_EQ(errno, ESTALE);
-  EXPECT_EQ(mode_of(work + "/m1/m2"), 02750u);
+  EXPECT_EQ((std::tuple{making.set_made_folder_mode(making.made()[1], 02750), mode_of(work + "/m1/m2")}),
+            std::tuple(true, 02750u));
+  EXPECT_EQ((std::tuple{making.set_made_folder_mode(making.made()[0], 0700), int{errno}, mode_of(work + "/m1/m2")}),
+            std::tuple(false, ESTALE, 02750u));
 }
 
 TEST_F(FileServicesTest, WriteOnlyFileThatCannotBeReadIsNotTruncated) {
@@ -705,28 +693,24 @@ TEST_F(FileServicesTest, FailedCopyLeavesTheTargetAsItWas) {
 TEST_F(FileServicesTest, RenameRemoveAndExistence) {
   FOLDER folder = folder_at(work);
   ASSERT_TRUE(ts::write_file(work + "/a", "1"));
-  EXPECT_TRUE(file_exists(folder, "a"));
-  EXPECT_FALSE(file_exists(folder, "b"));
-  EXPECT_TRUE(file_exists(folder, "b", true));
-  EXPECT_FALSE(file_exists(folder, nullptr));
+  EXPECT_EQ((std::vector<bool>{file_exists(folder, "a"), file_exists(folder, "b"), file_exists(folder, "b", true),
+                               file_exists(folder, nullptr)}), (std::vector<bool>{true, false, true, false}));
 
   ASSERT_EQ(mkdir((work + "/sub").c_str(), 0755), 0);
   EXPECT_TRUE(rename_file(folder, "a", folder_at(work + "/sub")));
   EXPECT_TRUE(ts::file_exists(work + "/sub/a"));
   EXPECT_TRUE(rename_file(folder_at(work + "/sub"), "a", folder, "c"));
   EXPECT_EQ(ts::read_file(work + "/c"), "1");
-  EXPECT_FALSE(rename_file(folder, nullptr, folder, "d"));
-  EXPECT_FALSE(rename_file(folder, "missing", folder, "d"));
+  EXPECT_EQ((std::vector<bool>{rename_file(folder, nullptr, folder, "d"), rename_file(folder, "missing", folder, "d")}),
+            std::vector<bool>(2, false));
 
-  EXPECT_TRUE(remove_file(folder, "c"));
-  EXPECT_FALSE(remove_file(folder, "c"));
-  EXPECT_FALSE(ts::file_exists(work + "/c"));
+  EXPECT_EQ((std::vector<bool>{remove_file(folder, "c"), remove_file(folder, "c"), ts::file_exists(work + "/c")}),
+            (std::vector<bool>{true, false, false}));
   // As remove(): a folder goes once it is empty.
   ASSERT_TRUE(ts::write_file(work + "/sub/kept", "2"));
-  EXPECT_FALSE(remove_file(folder, "sub"));
-  EXPECT_TRUE(remove_file(folder_at(work + "/sub"), "kept"));
-  EXPECT_TRUE(remove_file(folder, "sub"));
-  EXPECT_FALSE(ts::file_exists(work + "/sub"));
+  EXPECT_EQ((std::vector<bool>{remove_file(folder, "sub"), remove_file(folder_at(work + "/sub"), "kept"),
+                               remove_file(folder, "sub"), ts::file_exists(work + "/sub")}),
+            (std::vector<bool>{false, true, true, false}));
 }
 
 TEST_F(FileServicesTest, FileInfoAndChmod) {
@@ -742,15 +726,13 @@ TEST_F(FileServicesTest, FileInfoAndChmod) {
   EXPECT_EQ(std::tuple(info.is_directory, info.hidden, info.owner_rwx, info.size, info.modified),
             std::tuple(0, 1, 0600, 5u, static_cast<uint32_t>(st.st_mtime)));
   ASSERT_TRUE(get_file_info(folder_at(scratch.path()), "work", &info));
-  EXPECT_EQ(info.is_directory, 1);
-  EXPECT_EQ(info.hidden, 0);
+  EXPECT_EQ(std::tuple(info.is_directory, info.hidden), std::tuple(1, 0));
   EXPECT_EQ((std::vector<bool>{get_file_info(folder, "missing", &info), get_file_info(folder, nullptr, &info),
                                get_file_info(folder, ".hidden", nullptr), chmod_file(folder, "missing", 0600)}),
             std::vector<bool>(4, false));
 
-  EXPECT_TRUE(is_directory(work.c_str()));
-  EXPECT_FALSE(is_directory((work + "/.hidden").c_str()));
-  EXPECT_FALSE(is_directory(nullptr));
+  EXPECT_EQ((std::vector<bool>{is_directory(work.c_str()), is_directory((work + "/.hidden").c_str()), is_directory(nullptr)}),
+            (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(FileServicesTest, FourGibibyteFileSizeWrapsInFileInfo) {
@@ -866,10 +848,10 @@ TEST_F(FileServicesTest, MakeFolderAndSetIfDirectory) {
   EXPECT_FALSE(make_folder(&again, nullptr, true));
 
   FOLDER other = folder_at(work);
-  EXPECT_FALSE(set_folder_if_directory(&other, (work + "/missing").c_str()));
-  EXPECT_STREQ(other.path, work.c_str());
-  EXPECT_TRUE(set_folder_if_directory(&other, (work + "/new").c_str()));
-  EXPECT_TRUE(same_path(other, folder));
+  EXPECT_EQ((std::tuple{set_folder_if_directory(&other, (work + "/missing").c_str()), std::string(other.path)}),
+            std::tuple(false, work));
+  EXPECT_EQ((std::tuple{set_folder_if_directory(&other, (work + "/new").c_str()), same_path(other, folder)}),
+            std::tuple(true, true));
 }
 
 TEST_F(FileServicesTest, FolderUpStopsAtHomeAndRoot) {
@@ -1024,14 +1006,11 @@ TEST_F(FileServicesTest, DrivesFromTheMountTable) {
 }
 
 TEST_F(FileServicesTest, OneFileSystemGivesTwoDrives) {
-  EXPECT_EQ(get_drive_count(), 2);
-  EXPECT_EQ(get_drive_name(2), nullptr);
+  EXPECT_EQ((std::tuple{get_drive_count(), get_drive_name(2)}), std::tuple(2, nullptr));
 
   set_mounts_file_override((scratch.path() + "/no_such_table").c_str());
-  EXPECT_EQ(get_drive_count(), 2);
-  EXPECT_EQ(get_drive_type(2), 0);
-  EXPECT_EQ(get_drive_of_folder(folder_at("/media/usb")), 1);
-  EXPECT_EQ(get_drive_of_folder(folder_at(home + "/a")), 0);
+  EXPECT_EQ((std::tuple{get_drive_count(), get_drive_type(2), get_drive_of_folder(folder_at("/media/usb")),
+                        get_drive_of_folder(folder_at(home + "/a"))}), std::tuple(2, 0, 1, 0));
   set_home_folder_override("/");  // a home at the root holds every folder
   EXPECT_EQ(get_drive_of_folder(folder_at("/media/usb")), 0);
 

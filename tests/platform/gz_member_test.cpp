@@ -81,8 +81,7 @@ TEST(GzMemberWrite, MemberInsideOtherDataIsAValidGzipFileOnceCutOut) {
 
   std::string bytes = read_file(dir.file("mixed.bin"));
   ASSERT_EQ(bytes.size(), static_cast<size_t>(member_end) + 4);
-  EXPECT_EQ(bytes.substr(0, 4), "HEAD");
-  EXPECT_EQ(bytes.substr(bytes.size() - 4), "TAIL");
+  EXPECT_EQ(std::tuple(bytes.substr(0, 4), bytes.substr(bytes.size() - 4)), std::tuple("HEAD", "TAIL"));
   std::string member = bytes.substr(static_cast<size_t>(member_start),
                                     static_cast<size_t>(member_end - member_start));
   EXPECT_EQ(member.substr(0, 10), std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
@@ -94,8 +93,7 @@ TEST(GzMemberWrite, MemberInsideOtherDataIsAValidGzipFileOnceCutOut) {
     for (int i = 3; i >= 0; i--) value = (value << 8) | static_cast<uint8_t>(member[member.size() - from_end + i]);
     return value;
   };
-  EXPECT_EQ(stored(8), static_cast<uint32_t>(crc));
-  EXPECT_EQ(stored(4), payload.size());
+  EXPECT_EQ(std::tuple(stored(8), stored(4)), std::tuple(static_cast<uint32_t>(crc), payload.size()));
 
   std::string inflated;
   EXPECT_TRUE(zlib_gunzip(member, inflated));
@@ -122,15 +120,12 @@ TEST(GzMemberRead, ReadsTheMemberAndLeavesTheStreamBehindIt) {
   ASSERT_NE(member, nullptr);
   EXPECT_FALSE(gz_eof(member));
   EXPECT_EQ(read_all(member, 777), payload);
-  EXPECT_TRUE(gz_eof(member));
-  EXPECT_EQ(gz_read(member, nullptr, 0), -1);
   char byte;
-  EXPECT_EQ(gz_read(member, &byte, 1), 0);
-  EXPECT_EQ(gzclose_keep_file(member), Z_OK);
+  EXPECT_EQ((std::tuple{gz_eof(member), gz_read(member, nullptr, 0), gz_read(member, &byte, 1), gzclose_keep_file(member)}),
+            std::tuple(true, -1, 0, Z_OK));
   EXPECT_EQ(ftell(file), member_end);
   char tail[5] = {};
-  EXPECT_EQ(fread(tail, 1, 4, file), 4u);
-  EXPECT_STREQ(tail, "TAIL");
+  EXPECT_EQ((std::tuple{fread(tail, 1, 4, file), std::string(tail)}), std::tuple(4u, "TAIL"));
   fclose(file);
 }
 
@@ -145,8 +140,7 @@ TEST(GzMemberRead, ReadsWhatGzipWrote) {
   GZ_MEMBER* member = gz_open(dir.file("plain.txt.gz").c_str(), "rb", nullptr);
   ASSERT_NE(member, nullptr);
   EXPECT_EQ(read_all(member, 4096), payload);
-  EXPECT_EQ(gz_error(member), Z_STREAM_END);
-  EXPECT_EQ(gz_destroy(member), Z_OK);
+  EXPECT_EQ((std::tuple{gz_error(member), gz_destroy(member)}), std::tuple(Z_STREAM_END, Z_OK));
 }
 
 TEST(GzMemberRead, OptionalHeaderFieldsAreSkipped) {
@@ -173,10 +167,9 @@ TEST(GzMemberRead, DataThatIsNotGzipIsReadUnchanged) {
   GZ_MEMBER* member = gz_open(dir.file("plain").c_str(), "rb", nullptr);
   ASSERT_NE(member, nullptr);
   EXPECT_EQ(read_all(member, 7), plain);
-  EXPECT_TRUE(gz_eof(member));
   char byte;
-  EXPECT_EQ(gz_read(member, &byte, 1), 0);  // at the end: nothing, and no error
-  EXPECT_EQ(gzclose_keep_file(member), Z_OK);
+  // At the end: nothing, and no error.
+  EXPECT_EQ((std::tuple{gz_eof(member), gz_read(member, &byte, 1), gzclose_keep_file(member)}), std::tuple(true, 0, Z_OK));
 
   // A lone first magic byte is data too.
   ASSERT_TRUE(write_file(dir.file("one"), "\x1f"));
@@ -188,8 +181,7 @@ TEST(GzMemberRead, DataThatIsNotGzipIsReadUnchanged) {
   ASSERT_TRUE(write_file(dir.file("empty"), ""));
   member = gz_open(dir.file("empty").c_str(), "rb", nullptr);
   ASSERT_NE(member, nullptr);
-  EXPECT_EQ(gz_read(member, &byte, 1), 0);
-  EXPECT_TRUE(gz_eof(member));
+  EXPECT_EQ((std::tuple{gz_read(member, &byte, 1), gz_eof(member)}), std::tuple(0, true));
   gz_destroy(member);
 }
 
@@ -209,9 +201,7 @@ TEST(GzMemberRead, CorruptOrTruncatedMembersFailCleanly) {
   GZ_MEMBER* m = gz_open(dir.file("bad_crc.gz").c_str(), "rb", nullptr);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(read_all(m, 8192), payload);
-  EXPECT_EQ(gz_error(m), Z_DATA_ERROR);
-  EXPECT_TRUE(gz_eof(m));
-  EXPECT_EQ(gz_destroy(m), Z_DATA_ERROR);
+  EXPECT_EQ((std::tuple{gz_error(m), gz_eof(m), gz_destroy(m)}), std::tuple(Z_DATA_ERROR, true, Z_DATA_ERROR));
 
   // Cut in the middle: fewer bytes, then an error, never more.
   ASSERT_TRUE(write_file(dir.file("cut.gz"), member.substr(0, member.size() / 2)));
@@ -246,27 +236,24 @@ TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {
   std::string payload = sample_payload(70000);
   GZ_MEMBER* w = gz_open(dir.file("seek.gz").c_str(), "wb", nullptr);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(gz_write(w, payload.data(), 1000), 1000);
-  EXPECT_EQ(gz_seek(w, 10, SEEK_SET), -1);
-  EXPECT_EQ(gz_seek(w, 24, SEEK_CUR), 1024);  // zeros fill the gap
-  EXPECT_EQ(gz_write(w, payload.data() + 1024, 70000 - 1024), 70000 - 1024);
-  EXPECT_EQ(gzclose_keep_file(w), Z_OK);
+  // A seek back fails; one forward has zeros fill the gap.
+  EXPECT_EQ((std::vector<int64_t>{gz_write(w, payload.data(), 1000), gz_seek(w, 10, SEEK_SET), gz_seek(w, 24, SEEK_CUR),
+                                  gz_write(w, payload.data() + 1024, 70000 - 1024), gzclose_keep_file(w)}),
+            (std::vector<int64_t>{1000, -1, 1024, 70000 - 1024, Z_OK}));
   std::string expected = payload;
   std::fill(expected.begin() + 1000, expected.begin() + 1024, '\0');
 
   GZ_MEMBER* r = gz_open(dir.file("seek.gz").c_str(), "rb", nullptr);
   ASSERT_NE(r, nullptr);
   char chunk[16];
-  EXPECT_EQ(gz_seek(r, 50000, SEEK_SET), 50000);
-  EXPECT_EQ(gz_read(r, chunk, 16), 16);
-  EXPECT_EQ(std::string(chunk, 16), expected.substr(50000, 16));
-  EXPECT_EQ(gz_seek(r, 100, SEEK_SET), 100);  // back: inflated again from the start
-  EXPECT_EQ(gz_tell(r), 100);
-  EXPECT_EQ(gz_read(r, chunk, 16), 16);
-  EXPECT_EQ(std::string(chunk, 16), expected.substr(100, 16));
-  EXPECT_EQ(gz_seek(r, -16, SEEK_CUR), 100);
-  EXPECT_EQ(gz_seek(r, 80000, SEEK_SET), -1);  // beyond the member
-  EXPECT_EQ(gz_seek(r, -1, SEEK_SET), -1);
+  EXPECT_EQ((std::tuple{gz_seek(r, 50000, SEEK_SET), gz_read(r, chunk, 16), std::string(chunk, 16)}),
+            std::tuple(50000, 16, expected.substr(50000, 16)));
+  // Back: inflated again from the start.
+  EXPECT_EQ((std::tuple{gz_seek(r, 100, SEEK_SET), gz_tell(r), gz_read(r, chunk, 16), std::string(chunk, 16)}),
+            std::tuple(100, 100, 16, expected.substr(100, 16)));
+  // Back by what was read, then beyond the member and before its start.
+  EXPECT_EQ((std::vector<int64_t>{gz_seek(r, -16, SEEK_CUR), gz_seek(r, 80000, SEEK_SET), gz_seek(r, -1, SEEK_SET)}),
+            (std::vector<int64_t>{100, -1, -1}));
   gz_destroy(r);
 }
 
@@ -276,8 +263,7 @@ TEST(GzMemberModes, DirectionLevelAndMisuse) {
   EXPECT_EQ((std::vector<const void*>{gz_open(x.c_str(), "b", nullptr), gz_open(nullptr, "wb", nullptr), gz_open("", "wb", nullptr),
                                       gz_open(x.c_str(), nullptr, nullptr), gzopen_file(nullptr, "rb"), gz_open(missing.c_str(), "rb", nullptr)}),
             std::vector<const void*>(6, nullptr));
-  EXPECT_EQ(gzclose_keep_file(nullptr), Z_STREAM_ERROR);
-  EXPECT_EQ(gz_destroy(nullptr), Z_STREAM_ERROR);
+  EXPECT_EQ((std::tuple{gzclose_keep_file(nullptr), gz_destroy(nullptr)}), std::tuple(Z_STREAM_ERROR, Z_STREAM_ERROR));
 
   std::string payload = sample_payload(40000);
   size_t stored_size[3] = {};
@@ -287,11 +273,9 @@ TEST(GzMemberModes, DirectionLevelAndMisuse) {
     GZ_MEMBER* m = gz_open(path.c_str(), modes[i], nullptr);
     ASSERT_NE(m, nullptr);
     char byte;
-    EXPECT_EQ(gz_read(m, &byte, 1), -1);  // a write member does not read
-    EXPECT_FALSE(gz_eof(m));
-    EXPECT_EQ(gz_write(m, payload.data(), static_cast<uint32_t>(payload.size())),
-              static_cast<int32_t>(payload.size()));
-    EXPECT_EQ(gzclose_keep_file(m), Z_OK);
+    // A write member does not read.
+    EXPECT_EQ((std::tuple{gz_read(m, &byte, 1), gz_eof(m), gz_write(m, payload.data(), static_cast<uint32_t>(payload.size())),
+                          gzclose_keep_file(m)}), std::tuple(-1, false, static_cast<int32_t>(payload.size()), Z_OK));
     std::string member = read_file(path);
     stored_size[i] = member.size();
     std::string inflated;

@@ -65,6 +65,12 @@ std::vector<std::string> list_names(const std::string& folder) {
   return names;
 }
 
+// A call's answer and the error code it left, read after the call.
+template <typename T>
+std::tuple<T, uint16_t> with_error(T answer) {
+  return {answer, get_last_error()};
+}
+
 using ProgressCalls = std::vector<std::array<uint32_t, 2>>;
 
 int32_t record_progress(PACKAGE* package, uint32_t done, uint32_t total, intptr_t user) {
@@ -130,8 +136,7 @@ TEST_F(PackageTest, NewArchiveIsOrderByteHeaderAndRootDirectory) {
 TEST_F(PackageTest, BlockSizeBelowOneMeansHalfAMebibyte) {
   { PACKAGE package(work, "a.pkg", true, 0, false, false); }
   { PACKAGE package(work, "b.pkg", true, -1, false, false); }
-  EXPECT_EQ(u32_at(read_file(path("a.pkg")), 10), 524288u);
-  EXPECT_EQ(u32_at(read_file(path("b.pkg")), 10), 524288u);
+  for (const char* name : {"a.pkg", "b.pkg"}) EXPECT_EQ(u32_at(read_file(path(name)), 10), 524288u) << name;
 }
 
 TEST_F(PackageTest, FileOf2500BytesIsRecordAndThreeBlocks) {
@@ -150,14 +155,12 @@ TEST_F(PackageTest, FileOf2500BytesIsRecordAndThreeBlocks) {
   const uint32_t record = 54, name_length = 6, block = 1024 + 8;
   const uint32_t first = record + 4 + name_length + 16;
   ASSERT_EQ(file.size(), 1 + first + 3 * block);
-  EXPECT_EQ(u32_at(file, 26 + 4 + 4), record);      // directory: first file
-  EXPECT_EQ(u32_at(file, 26 + 4 + 4 + 4), record);  // and last file
-  EXPECT_EQ(u32_at(file, record), name_length);
+  // The directory's first and last file; the record's name length, first and last block, next record and size.
+  EXPECT_EQ((std::vector<uint32_t>{u32_at(file, 26 + 4 + 4), u32_at(file, 26 + 4 + 4 + 4), u32_at(file, record),
+                                   u32_at(file, record + 10), u32_at(file, record + 14), u32_at(file, record + 18),
+                                   u32_at(file, record + 22)}),
+            (std::vector<uint32_t>{record, record, name_length, first, first + 2 * block, 0u, 2500u}));
   EXPECT_EQ(file.substr(record + 5, name_length), "stored");
-  EXPECT_EQ(u32_at(file, record + 10), first);
-  EXPECT_EQ(u32_at(file, record + 14), first + 2 * block);
-  EXPECT_EQ(u32_at(file, record + 18), 0u);
-  EXPECT_EQ(u32_at(file, record + 22), 2500u);
   const uint32_t used[] = {1024, 1024, 452};
   for (uint32_t i = 0; i < 3; i++) {
     uint32_t at = first + i * block;
@@ -260,9 +263,8 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
 
   // The two free blocks go first, then the archive grows by one block.
   ASSERT_TRUE(package.add_file(work, "again"));
-  EXPECT_EQ(package.header.first_free, 0u);
-  EXPECT_EQ(package.header.last_free, 0u);
-  EXPECT_EQ(package.file->get_size(), size + (4 + 5 + 16) + block);
+  EXPECT_EQ((std::tuple{package.header.first_free, package.header.last_free, package.file->get_size()}),
+            std::tuple(0u, 0u, size + (4 + 5 + 16) + block));
   PACKAGE_FILE_RECORD again;
   ASSERT_TRUE(package.find_file("again", again));
   EXPECT_EQ(again.first_block, b1);
@@ -273,8 +275,7 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   // The header on disk says the same.
   package.flush();
   std::string file = read_file(path("p.pkg"));
-  EXPECT_EQ(u32_at(file, 18), 0u);
-  EXPECT_EQ(u32_at(file, 22), 0u);
+  EXPECT_EQ(std::pair(u32_at(file, 18), u32_at(file, 22)), std::pair(0u, 0u));
 }
 
 TEST_F(PackageTest, ReplacingAnEmptyFileKeepsTheFreeListWhole) {
@@ -337,11 +338,9 @@ TEST_F(PackageTest, ReadOnlyPackageNeverWrites) {
   {
     PACKAGE package(work, "p.pkg", true, 1024, true, true);
     ASSERT_TRUE(package.is_open());
-    EXPECT_FALSE(package.add_file(work, "a", "b"));
-    EXPECT_EQ(get_last_error(), 4104);
-    EXPECT_EQ(package.open_file("a", 1, 0), nullptr);
-    EXPECT_EQ(package.open_file("a", 2, 0), nullptr);
-    EXPECT_EQ(package.open_text_file("a", 2), nullptr);
+    EXPECT_EQ(with_error(package.add_file(work, "a", "b")), std::tuple(false, 4104));
+    EXPECT_EQ((std::vector<const void*>{package.open_file("a", 1, 0), package.open_file("a", 2, 0),
+                                        package.open_text_file("a", 2)}), std::vector<const void*>(3, nullptr));
     EXPECT_EQ(read_all(package, "a"), pattern(2000, 1));
     EXPECT_TRUE(package.flush());
   }
@@ -358,19 +357,17 @@ TEST_F(PackageTest, CreatingAMissingArchiveMakesItWritableEvenWhenAskedReadOnly)
 
 TEST_F(PackageTest, MissingArchiveWithoutCreateStaysClosed) {
   PACKAGE package(work, "none.pkg", false, 1024, false, false);
-  EXPECT_FALSE(package.is_open());
-  EXPECT_EQ(get_last_error(), 4108);
+  EXPECT_EQ(with_error(package.is_open()), std::tuple(false, 4108));
   EXPECT_FALSE(test_support::file_exists(path("none.pkg")));
   source("a", "x");
   PACKAGE_FILE_RECORD record;
   for (int call = 0; call < 5; ++call) {  // each says why it failed
     set_last_error(0, nullptr);
-    EXPECT_FALSE(call == 0   ? package.add_file(work, "a")
-                 : call == 1 ? package.extract(work, "a")
-                 : call == 2 ? package.find_file("a", record)
-                 : call == 3 ? package.flush()
-                             : package.open_file("a", 1, 0) != nullptr) << call;
-    EXPECT_EQ(get_last_error(), 4109) << call;
+    EXPECT_EQ(with_error(call == 0   ? package.add_file(work, "a")
+                         : call == 1 ? package.extract(work, "a")
+                         : call == 2 ? package.find_file("a", record)
+                         : call == 3 ? package.flush()
+                                     : package.open_file("a", 1, 0) != nullptr), std::tuple(false, 4109)) << call;
   }
   EXPECT_FALSE(package.has_file("a"));
   EXPECT_STREQ(get_error_text(4109, nullptr), "Error: Package file did not open correctly.");
@@ -380,11 +377,9 @@ TEST_F(PackageTest, NamesCompareByteExact) {
   source("Readme", "r");
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
   ASSERT_TRUE(package.add_file(work, "Readme"));
-  EXPECT_TRUE(package.has_file("Readme"));
-  EXPECT_FALSE(package.has_file("readme"));
-  EXPECT_FALSE(package.has_file("Readme "));
-  EXPECT_FALSE(package.extract(work, "readme"));
-  EXPECT_EQ(get_last_error(), 4112);
+  EXPECT_EQ((std::vector<bool>{package.has_file("Readme"), package.has_file("readme"), package.has_file("Readme ")}),
+            (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(with_error(package.extract(work, "readme")), std::tuple(false, 4112));
   EXPECT_STREQ(get_last_error_text(), "Error: File readme not found in package.");
 }
 
@@ -402,17 +397,14 @@ TEST_F(PackageTest, StoredNamesHoldUpTo2047Bytes) {
     EXPECT_TRUE(package.add_file(work, "a", longest.c_str()));
     EXPECT_TRUE(package.add_file(work, "b"));
     std::string too_long(2048, 'n');
-    EXPECT_FALSE(package.add_file(work, "a", too_long.c_str()));
-    EXPECT_EQ(get_last_error(), 4111);
+    EXPECT_EQ(with_error(package.add_file(work, "a", too_long.c_str())), std::tuple(false, 4111));
     EXPECT_FALSE(package.has_file(too_long.c_str()));
     EXPECT_EQ(package.open_file(too_long.c_str(), 1, 0), nullptr);
     EXPECT_EQ(std::string(get_last_error_text()).rfind("Error: Unable to create file nnn", 0), 0u);
     // An existing name without the replace flag is refused, and says so.
-    EXPECT_FALSE(package.add_file(work, "b", "b"));
-    EXPECT_EQ(get_last_error(), 4111);
+    EXPECT_EQ(with_error(package.add_file(work, "b", "b")), std::tuple(false, 4111));
     EXPECT_STREQ(get_last_error_text(), "Error: Unable to create file b.");
-    EXPECT_FALSE(package.add_file(work, "missing source"));
-    EXPECT_EQ(get_last_error(), 4110);
+    EXPECT_EQ(with_error(package.add_file(work, "missing source")), std::tuple(false, 4110));
     EXPECT_STREQ(get_last_error_text(), "Error: Unable to open file missing source for packing.");
     // A source cut short while it is read fails rather than storing a part.
     source("shrinks", pattern(100000, 3));
@@ -420,9 +412,8 @@ TEST_F(PackageTest, StoredNamesHoldUpTo2047Bytes) {
     auto cut = [](PACKAGE*, uint32_t, uint32_t, intptr_t name) {
       return truncate(reinterpret_cast<const char*>(name), 0) == 0 ? 1 : 0;
     };
-    EXPECT_FALSE(package.add_file(work, "shrinks", nullptr, false, cut,
-                                  reinterpret_cast<intptr_t>(shrinks.c_str())));
-    EXPECT_EQ(get_last_error(), 4103);
+    EXPECT_EQ(with_error(package.add_file(work, "shrinks", nullptr, false, cut, reinterpret_cast<intptr_t>(shrinks.c_str()))),
+              std::tuple(false, 4103));
   }
   for (bool keep_list : {false, true}) {
     PACKAGE package(work, "p.pkg", false, -1, keep_list, true);
@@ -452,8 +443,7 @@ TEST_F(PackageTest, FailuresAreWrittenToThePlatformStreamWhenItHasOutput) {
 
 TEST_F(PackageTest, DataFileOfAMissingStoredFile) {
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
-  EXPECT_EQ(package.open_file("new", 0, 0), nullptr);
-  EXPECT_EQ(get_last_error(), 4112);
+  EXPECT_EQ(with_error(package.open_file("new", 0, 0)), std::tuple(nullptr, 4112));
 
   DATA_FILE* file = package.open_file("new", 1, 255);
   ASSERT_NE(file, nullptr);
@@ -470,10 +460,8 @@ TEST_F(PackageTest, DataFileOfAMissingStoredFile) {
   ASSERT_NE(file, nullptr);
   uint32_t value = 0;
   char text[16];
-  EXPECT_TRUE(file->read_u32(value));
-  EXPECT_EQ(value, 0x11223344u);
-  EXPECT_TRUE(file->read_string(text, sizeof text));
-  EXPECT_STREQ(text, "hello");
+  EXPECT_EQ((std::tuple{file->read_u32(value), value, file->read_string(text, sizeof text), std::string(text)}),
+            std::tuple(true, 0x11223344u, true, "hello"));  // braces: each read before what it reads into
   EXPECT_TRUE(FOLDER::close_data_file(file));
 }
 
@@ -516,8 +504,7 @@ TEST_F(PackageTest, FailedWriteBackIsReportedAndTheCopyKept) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(file->write("new content", 11), 11);
   }  // the package goes first
-  EXPECT_FALSE(FOLDER::close_data_file(file));
-  EXPECT_EQ(get_last_error(), 4109);
+  EXPECT_EQ(with_error(FOLDER::close_data_file(file)), std::tuple(false, 4109));
   std::vector<std::string> kept = list_names(temp_path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(read_file(temp_path() + "/" + kept[0]), "new content");
@@ -583,8 +570,7 @@ TEST_F(PackageTest, ExtractionStaysInsideItsFolder) {
   ASSERT_EQ(mkdir(path("sub/deeper").c_str(), 0700), 0);
   for (const char* bad : {"../escaped", "/deeper/absolute", "x/../../escaped", ".."}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(package.extract(sub, bad, "a"));
-    EXPECT_EQ(get_last_error(), 4111);
+    EXPECT_EQ(with_error(package.extract(sub, bad, "a")), std::tuple(false, 4111));
   }
   EXPECT_FALSE(test_support::file_exists(path("escaped")));
   // Dots that are not a whole ".." part, and two-letter parts, stay inside.
@@ -608,8 +594,7 @@ TEST_F(PackageTest, ExtractionReplacesAnExistingFileAndFailsCleanly) {
   // A folder path that is a file: nothing can be created there.
   FOLDER not_a_folder;
   ASSERT_TRUE(not_a_folder.set_absolute(path("old").c_str()));
-  EXPECT_FALSE(package.extract(not_a_folder, "x", "a"));
-  EXPECT_EQ(get_last_error(), 4111);
+  EXPECT_EQ(with_error(package.extract(not_a_folder, "x", "a")), std::tuple(false, 4111));
   EXPECT_STREQ(get_last_error_text(), "Error: Unable to create file x.");
 }
 
@@ -688,8 +673,7 @@ TEST_F(PackageTest, ForeignFilesAreRefusedAndLeftUntouched) {
   source("text.pkg", text);
   {
     PACKAGE package(work, "text.pkg", true, 1024, false, false);
-    EXPECT_FALSE(package.is_open());
-    EXPECT_EQ(get_last_error(), 4105);
+    EXPECT_EQ(with_error(package.is_open()), std::tuple(false, 4105));
     EXPECT_STREQ(get_last_error_text(), "Error: text.pkg does not appear to be a package file.");
   }
   EXPECT_EQ(read_file(path("text.pkg")), text);
@@ -699,13 +683,11 @@ TEST_F(PackageTest, ForeignFilesAreRefusedAndLeftUntouched) {
   file[9] = 2;  // version 2
   source("v.pkg", file);
   PACKAGE package(work, "v.pkg", true, 1024, false, false);
-  EXPECT_FALSE(package.is_open());
-  EXPECT_EQ(get_last_error(), 4106);
+  EXPECT_EQ(with_error(package.is_open()), std::tuple(false, 4106));
 
   source("empty.pkg", "");
   PACKAGE empty(work, "empty.pkg", true, 1024, false, false);
-  EXPECT_FALSE(empty.is_open());
-  EXPECT_EQ(get_last_error(), 4103);
+  EXPECT_EQ(with_error(empty.is_open()), std::tuple(false, 4103));
   EXPECT_EQ(read_file(path("empty.pkg")), "");
 }
 
@@ -784,8 +766,7 @@ protected:
 };
 
 TEST_F(HostilePackageTest, TheUndamagedArchiveWorks) {
-  EXPECT_EQ(try_archive(good), 0);
-  EXPECT_EQ(try_archive(good, true), 0);
+  EXPECT_EQ((std::vector<uint16_t>{try_archive(good), try_archive(good, true)}), std::vector<uint16_t>(2, 0));
 }
 
 TEST_F(HostilePackageTest, TruncatedArchives) {
@@ -817,8 +798,7 @@ TEST_F(HostilePackageTest, CyclicAndOverlongChains) {
     SCOPED_TRACE(&chain - chains);
     std::string bytes = good;
     for (const auto& [field, value] : chain.edits) put_u32_at(bytes, field, value);
-    EXPECT_EQ(try_archive(bytes), chain.code);
-    EXPECT_EQ(try_archive(bytes, true), chain.code);
+    EXPECT_EQ((std::vector<uint16_t>{try_archive(bytes), try_archive(bytes, true)}), std::vector<uint16_t>(2, chain.code));
   }
 }
 
@@ -832,8 +812,7 @@ TEST_F(HostilePackageTest, HugeNameLengths) {
     std::string bytes = good;
     put_u32_at(bytes, 54, length);  // a's record
     testing::internal::CaptureStdout();
-    EXPECT_EQ(try_archive(bytes), 4103);
-    EXPECT_EQ(try_archive(bytes, true), 4103);
+    EXPECT_EQ((std::vector<uint16_t>{try_archive(bytes), try_archive(bytes, true)}), std::vector<uint16_t>(2, 4103));
     bytes = good;
     put_u32_at(bytes, 26, length);  // the directory's name
     EXPECT_EQ(try_archive(bytes), 4103);
@@ -906,8 +885,7 @@ TEST_F(HostilePackageTest, FreeListThatRunsInACircle) {
     set_last_error(0, "");
     PACKAGE package(work, "bad.pkg", false, -1, keep_list, false);
     ASSERT_TRUE(package.is_open());
-    EXPECT_FALSE(package.add_file(work, "c"));
-    EXPECT_EQ(get_last_error(), 4103);
+    EXPECT_EQ(with_error(package.add_file(work, "c")), std::tuple(false, 4103));
   }
 }
 
@@ -925,11 +903,10 @@ TEST_F(HostilePackageTest, DirectoryWhoseLastFileLagsBehindTheChain) {
     ASSERT_TRUE(package.add_file(work, "new"));
   }
   std::string after = read_file(path("bad.pkg"));
-  EXPECT_EQ(u32_at(after, 3171 + 5 + 8), 4224u);  // b links to the new record
-  EXPECT_EQ(u32_at(after, 30 + 8), 4224u);
+  // b links to the new record, and so does the directory's last file.
+  EXPECT_EQ(std::pair(u32_at(after, 3171 + 5 + 8), u32_at(after, 30 + 8)), std::pair(4224u, 4224u));
   PACKAGE package(work, "bad.pkg", false, -1, true, true);
-  EXPECT_TRUE(package.has_file("a"));
-  EXPECT_TRUE(package.has_file("b"));
+  EXPECT_EQ((std::vector<bool>{package.has_file("a"), package.has_file("b")}), std::vector<bool>(2, true));
   EXPECT_EQ(extracted(package, "new"), "new file");
 }
 
@@ -960,8 +937,7 @@ TEST_F(PackageTest, ArchiveRefusesToGrowPast4GiB) {
   source("f", pattern(100, 1));
   PACKAGE package(work, "huge.pkg", false, -1, false, false);
   ASSERT_TRUE(package.is_open());
-  EXPECT_FALSE(package.add_file(work, "f"));
-  EXPECT_EQ(get_last_error(), 4104);
+  EXPECT_EQ(with_error(package.add_file(work, "f")), std::tuple(false, 4104));
   struct stat st;
   ASSERT_EQ(stat(path("huge.pkg").c_str(), &st), 0);
   EXPECT_LE(st.st_size, 0xFFFFFFFFll);

@@ -48,6 +48,21 @@ void make_solid(IMAGE& image, int w, int h, uint32_t colour) {
     for (int i = 0; i < w; ++i) set_pixel(image, i, j, colour);
 }
 
+// The pixels of an image at the given points, in order.
+std::vector<uint32_t> pixels_at(const IMAGE& image, std::initializer_list<std::pair<int, int>> points) {
+  std::vector<uint32_t> out;
+  for (const auto& [x, y] : points) out.push_back(pixel(image, x, y));
+  return out;
+}
+
+// Moves a frame's overlay to (x, y) and draws the frame at 8 x 6 again.
+void draw_with_overlay_at(SKIN_FRAME& frame, int x, int y, IMAGE& target) {
+  frame.overlay_x = static_cast<int16_t>(x);
+  frame.overlay_y = static_cast<int16_t>(y);
+  frame.regenerate = 1;
+  frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
+}
+
 // A w x h picture built pixel by pixel by the caller's rule; a pixel of a
 // resized slice is only known to be that slice's (its mask drops the blue).
 struct EXPECTED {
@@ -115,12 +130,16 @@ protected:
       save("frm_" + nine_sizes[k].name, nine[k]);
     }
   }
+  // A picture of make_picture's, saved under the name.
+  void save_picture(const std::string& name, IMAGE& image, int w, int h, uint32_t seed) {
+    make_picture(image, w, h, seed);
+    save(name, image);
+  }
   // A three-slice row "<base>_left", "_mid" and "_right": 3, 3 and 2 wide, 4 high.
   void save_three_slice(const std::string& base, IMAGE& left, IMAGE& mid, IMAGE& right) {
-    make_picture(left, 3, 4, 0xA00000);
-    make_picture(mid, 3, 4, 0xB00000);
-    make_picture(right, 2, 4, 0xC00000);
-    for (auto [end, image] : {std::pair{"_left", &left}, {"_mid", &mid}, {"_right", &right}}) save(base + end, *image);
+    save_picture(base + "_left", left, 3, 4, 0xA00000);
+    save_picture(base + "_mid", mid, 3, 4, 0xB00000);
+    save_picture(base + "_right", right, 2, 4, 0xC00000);
   }
   IMAGE& slice(const char* name) {
     for (size_t k = 0; k < nine_sizes.size(); ++k)
@@ -176,9 +195,7 @@ TEST_F(SkinFrame, NineSliceSetLoadsAtNaturalSizes) {
     ASSERT_NE(frame.top_left, nullptr);
     ASSERT_NE(frame.bottom_right, nullptr);
     EXPECT_EQ(pixel(*frame.top_left, 3, 2), pixel(slice("top_left"), 3, 2));
-    EXPECT_EQ(frame.mid_mid->width, 3);
-    EXPECT_EQ(frame.colay, nullptr);
-    EXPECT_EQ(frame.composite, nullptr);
+    EXPECT_EQ(std::tuple(frame.mid_mid->width, frame.colay, frame.composite), std::tuple(3, nullptr, nullptr));
     // With the start-up flags a missing picture leaves no entry behind.
     EXPECT_EQ(cache.entries.count, 9);
   }
@@ -191,9 +208,8 @@ TEST_F(SkinFrame, HorizontalThreeSliceLoadsFromLeftMidRight) {
   IMAGE_CACHE freeing(1);
   SKIN_FRAME frame(&freeing);
   EXPECT_TRUE(frame.load(kSkin, "bar", skin_load_flags));
-  EXPECT_EQ(pixel(*frame.mid_left, 0, 0), pixel(left, 0, 0));
-  EXPECT_EQ(pixel(*frame.mid_right, 1, 3), pixel(right, 1, 3));
-  EXPECT_EQ(frame.top_mid, nullptr);
+  EXPECT_EQ(std::tuple(pixel(*frame.mid_left, 0, 0), pixel(*frame.mid_right, 1, 3), frame.top_mid),
+            std::tuple(pixel(left, 0, 0), pixel(right, 1, 3), nullptr));
   frame.clear();
   EXPECT_EQ(freeing.entries.count, 0);  // every reference came back
 }
@@ -222,29 +238,24 @@ TEST_F(SkinFrame, MissingTopLeftGoesOnToTheThreeSliceNames) {
   save_three_slice("odd", left, mid, right);
   SKIN_FRAME frame(&cache);
   EXPECT_TRUE(frame.load(kSkin, "odd", skin_load_flags));
-  EXPECT_EQ(pixel(*frame.mid_left, 2, 1), pixel(left, 2, 1));
-  EXPECT_EQ(pixel(*frame.mid_mid, 2, 1), pixel(mid, 2, 1));
+  EXPECT_EQ(std::pair(pixel(*frame.mid_left, 2, 1), pixel(*frame.mid_mid, 2, 1)), std::pair(pixel(left, 2, 1), pixel(mid, 2, 1)));
   // The nine-slice edges were never looked for.
-  EXPECT_EQ(frame.top_mid, nullptr);
-  EXPECT_EQ(frame.top_right, nullptr);
-  EXPECT_EQ(frame.bottom_mid, nullptr);
+  EXPECT_EQ(std::tuple(frame.top_mid, frame.top_right, frame.bottom_mid), std::tuple(nullptr, nullptr, nullptr));
 }
 
 TEST_F(SkinFrame, VerticalSetWithoutItsBottomFallsBackToAPlainCentre) {
   IMAGE top, mid;
-  make_picture(top, 4, 2, 0xA00000);
-  make_picture(mid, 3, 3, 0xB00000);
-  save("lone_top", top);
-  save("lone_mid", mid);
+  save_picture("lone_top", top, 4, 2, 0xA00000);
+  save_picture("lone_mid", mid, 3, 3, 0xB00000);
   SKIN_FRAME frame(&cache);
   EXPECT_FALSE(frame.load(kSkin, "lone", skin_load_flags));
   EXPECT_NE(frame.top_mid, nullptr);
   ASSERT_TRUE(frame.is_loaded());
   IMAGE target(10, 10);
   frame.draw(0, 0, 6, 4, 0, &target, BLIT_COPY);
-  EXPECT_EQ(pixel(*frame.composite, 2, 1), pixel(mid, 0, 0));  // (7 - 3) / 2, (5 - 3) / 2
-  EXPECT_EQ(pixel(*frame.composite, 4, 3), pixel(mid, 2, 2));
-  EXPECT_EQ(pixel(*frame.composite, 0, 0), COLOUR_INVISIBLE);
+  // The centre at (7 - 3) / 2, (5 - 3) / 2.
+  EXPECT_EQ(pixels_at(*frame.composite, {{2, 1}, {4, 3}, {0, 0}}),
+            (std::vector<uint32_t>{pixel(mid, 0, 0), pixel(mid, 2, 2), COLOUR_INVISIBLE}));
 }
 
 TEST_F(SkinFrame, NothingFoundAndNoCache) {
@@ -299,9 +310,7 @@ TEST_F(SkinFrame, NineSliceSeamsAndCornersAtSeveralSizes) {
     EXPECT_TRUE(same_pixels(frame.composite, want)) << s[0] << "x" << s[1];
   }
   // Shrinking never touched the shared natural pictures.
-  EXPECT_EQ(frame.mid_left->width, 4);
-  EXPECT_EQ(frame.top_left->width, 4);
-  EXPECT_EQ(frame.top_left->height, 3);
+  EXPECT_EQ(std::tuple(frame.mid_left->width, frame.top_left->width, frame.top_left->height), std::tuple(4, 4, 3));
   EXPECT_EQ(pixel(*frame.top_left, 3, 0), pixel(slice("top_left"), 3, 0));
 }
 
@@ -340,14 +349,10 @@ TEST_F(SkinFrame, DrawingAtManySizesKeepsNoScaledCopyPerSizeInTheCache) {
   // it into the installer's data), so a frame whose size animates must not
   // leave one scaled copy of its slices behind for every size it was drawn at.
   IMAGE top, mid, bottom, logo;
-  make_picture(top, 4, 2, 0xA00000);
-  make_picture(mid, 4, 2, 0xB00000);
-  make_picture(bottom, 4, 3, 0xC00000);
-  make_picture(logo, 6, 4, 0xD00000);
-  save("col_top", top);
-  save("col_mid", mid);
-  save("col_bottom", bottom);
-  save("logo", logo);
+  save_picture("col_top", top, 4, 2, 0xA00000);
+  save_picture("col_mid", mid, 4, 2, 0xB00000);
+  save_picture("col_bottom", bottom, 4, 3, 0xC00000);
+  save_picture("logo", logo, 6, 4, 0xD00000);
   SKIN_FRAME column(&cache), plain(&cache), nine(&cache);
   ASSERT_TRUE(column.load(kSkin, "col", skin_load_flags));
   ASSERT_TRUE(plain.load(kSkin, "logo", skin_load_flags));
@@ -409,8 +414,7 @@ TEST_F(SkinFrame, EdgesRepeatByTheirOwnSize) {
   for (size_t k = 0; k < nine_sizes.size(); ++k)
     if (nine_sizes[k].name != "bottom_mid") save("uneven_" + nine_sizes[k].name, nine[k]);
   IMAGE bottom;
-  make_picture(bottom, 3, 2, 0xF00000);
-  save("uneven_bottom_mid", bottom);
+  save_picture("uneven_bottom_mid", bottom, 3, 2, 0xF00000);
   SKIN_FRAME frame(&cache);
   ASSERT_TRUE(frame.load(kSkin, "uneven", skin_load_flags));
   IMAGE target(30, 30);
@@ -424,10 +428,9 @@ TEST_F(SkinFrame, EdgesRepeatByTheirOwnSize) {
 TEST_F(SkinFrame, ThreeSliceBarsAndColumnsAtSeveralSizes) {
   IMAGE left, mid, right, top, col, bottom;
   save_three_slice("bar", left, mid, right);
-  make_picture(top, 4, 2, 0xA00000);
-  make_picture(col, 4, 2, 0xB00000);
-  make_picture(bottom, 4, 3, 0xC00000);
-  for (auto [name, image] : {std::pair{"col_top", &top}, {"col_mid", &col}, {"col_bottom", &bottom}}) save(name, *image);
+  save_picture("col_top", top, 4, 2, 0xA00000);
+  save_picture("col_mid", col, 4, 2, 0xB00000);
+  save_picture("col_bottom", bottom, 4, 3, 0xC00000);
   SKIN_FRAME bar(&cache), column(&cache);
   ASSERT_TRUE(bar.load(kSkin, "bar", skin_load_flags) && column.load(kSkin, "col", skin_load_flags));
   IMAGE target(30, 30);
@@ -449,8 +452,7 @@ TEST_F(SkinFrame, ThreeSliceBarsAndColumnsAtSeveralSizes) {
 
 TEST_F(SkinFrame, PlainPictureCentredCutOrStretched) {
   IMAGE logo;
-  make_picture(logo, 6, 4, 0xD00000);
-  save("logo", logo);
+  save_picture("logo", logo, 6, 4, 0xD00000);
   SKIN_FRAME frame(&cache);
   ASSERT_TRUE(frame.load(kSkin, "logo", skin_load_flags));
   IMAGE target(20, 20);
@@ -496,9 +498,7 @@ TEST_F(SkinFrame, DrawsAtTheCornerWithTheCallersMode) {
   EXPECTED want = nine_expected(20, 12, 4, 2, 3, 2);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(pixel(target, x + 5, y + 6), want.at(x, y));
-  EXPECT_EQ(pixel(target, 4, 6), back);
-  EXPECT_EQ(pixel(target, 25, 17), back);
-  EXPECT_EQ(pixel(target, 5, 18), back);
+  EXPECT_EQ(pixels_at(target, {{4, 6}, {25, 17}, {5, 18}}), std::vector<uint32_t>(3, back));
 }
 
 TEST_F(SkinFrame, PartlyOffTheTargetDrawsInPlace) {
@@ -510,8 +510,7 @@ TEST_F(SkinFrame, PartlyOffTheTargetDrawsInPlace) {
   frame.draw(static_cast<uint16_t>(-3), static_cast<uint16_t>(-2), 16, 9, 0, &target, BLIT_COPY);
   EXPECTED want = nine_expected(20, 12, 4, 2, 3, 2);
   ASSERT_NE(frame.composite, nullptr);
-  EXPECT_EQ(frame.composite->width, 20);
-  EXPECT_EQ(frame.composite->height, 12);
+  EXPECT_EQ(std::tuple(frame.composite->width, frame.composite->height), std::tuple(20, 12));
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 17; ++x) ASSERT_EQ(pixel(target, x, y), want.at(x + 3, y + 2));
   EXPECT_EQ(pixel(target, 17, 0), 0u);
@@ -570,18 +569,12 @@ TEST_F(SkinFrameOverlay, CentredOverlayBlendsAtItsOffset) {
   IMAGE target(20, 20);
   frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
   // (8 - 2) / 2, (6 - 2) / 2 = (3, 2).
-  EXPECT_EQ(pixel(*frame.composite, 3, 2), 0xFFFF0000u);
-  EXPECT_EQ(pixel(*frame.composite, 4, 3), 0xFFFF0000u);
-  EXPECT_EQ(pixel(*frame.composite, 2, 2), pixel(base, 2, 2));
-  EXPECT_EQ(pixel(*frame.composite, 5, 3), pixel(base, 5, 3));
+  EXPECT_EQ(pixels_at(*frame.composite, {{3, 2}, {4, 3}, {2, 2}, {5, 3}}),
+            (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, pixel(base, 2, 2), pixel(base, 5, 3)}));
 
-  frame.overlay_x = 2;
-  frame.overlay_y = -1;
-  frame.regenerate = 1;
-  frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
-  EXPECT_EQ(pixel(*frame.composite, 5, 1), 0xFFFF0000u);
-  EXPECT_EQ(pixel(*frame.composite, 6, 2), 0xFFFF0000u);
-  EXPECT_EQ(pixel(*frame.composite, 3, 2), pixel(base, 3, 2));
+  draw_with_overlay_at(frame, 2, -1, target);
+  EXPECT_EQ(pixels_at(*frame.composite, {{5, 1}, {6, 2}, {3, 2}}),
+            (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, pixel(base, 3, 2)}));
 }
 
 TEST_F(SkinFrameOverlay, StretchedOverlayShowsOnlyOnTheFrameFromItsOffset) {
@@ -593,9 +586,8 @@ TEST_F(SkinFrameOverlay, StretchedOverlayShowsOnlyOnTheFrameFromItsOffset) {
   ASSERT_TRUE(frame.load(kSkin, "sv", skin_load_flags));
   IMAGE target(20, 20);
   frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
-  EXPECT_EQ(pixel(*frame.composite, 1, 0), 0xFF00FF00u);
-  EXPECT_EQ(pixel(*frame.composite, 6, 5), 0xFF00FF00u);
-  EXPECT_EQ(pixel(*frame.composite, 0, 3), 0u);  // no frame pixel, no overlay
+  // (0, 3): no frame pixel, no overlay.
+  EXPECT_EQ(pixels_at(*frame.composite, {{1, 0}, {6, 5}, {0, 3}}), (std::vector<uint32_t>{0xFF00FF00u, 0xFF00FF00u, 0u}));
   // Half-transparent frame pixel: the overlay at half strength, blended over
   // the frame's colour, which keeps its alpha.
   const uint32_t edge = pixel(*frame.composite, 7, 5);
@@ -603,21 +595,13 @@ TEST_F(SkinFrameOverlay, StretchedOverlayShowsOnlyOnTheFrameFromItsOffset) {
   EXPECT_NE(edge, pixel(base, 7, 5));
 
   // Offsets (2, 1): the overlay covers from there to the far corner.
-  frame.overlay_x = 2;
-  frame.overlay_y = 1;
-  frame.regenerate = 1;
-  frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
-  EXPECT_EQ(pixel(*frame.composite, 1, 3), pixel(base, 1, 3));
-  EXPECT_EQ(pixel(*frame.composite, 4, 0), pixel(base, 4, 0));
-  EXPECT_EQ(pixel(*frame.composite, 2, 1), 0xFF00FF00u);
-  EXPECT_EQ(pixel(*frame.composite, 6, 4), 0xFF00FF00u);
+  draw_with_overlay_at(frame, 2, 1, target);
+  EXPECT_EQ(pixels_at(*frame.composite, {{1, 3}, {4, 0}, {2, 1}, {6, 4}}),
+            (std::vector<uint32_t>{pixel(base, 1, 3), pixel(base, 4, 0), 0xFF00FF00u, 0xFF00FF00u}));
 
   // Offsets that leave one row or one column of the frame cover just that.
   for (const auto& [ox, oy] : {std::pair{2, 5}, std::pair{7, 0}}) {
-    frame.overlay_x = static_cast<int16_t>(ox);
-    frame.overlay_y = static_cast<int16_t>(oy);
-    frame.regenerate = 1;
-    frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
+    draw_with_overlay_at(frame, ox, oy, target);
     EXPECT_EQ(pixel(*frame.composite, 6, 4), pixel(base, 6, 4)) << ox;
     EXPECT_EQ(pixel(*frame.composite, ox, oy), 0xFF00FF00u) << ox;
   }
@@ -637,10 +621,7 @@ TEST_F(SkinFrameOverlay, TiledOverlayCoversTheFrameForAnyOffset) {
     ASSERT_TRUE(frame.load(kSkin, name.c_str(), skin_load_flags));
     IMAGE target(20, 20);
     for (int offset : {0, 4, -1}) {
-      frame.overlay_x = static_cast<int16_t>(offset);
-      frame.overlay_y = static_cast<int16_t>(-offset);
-      frame.regenerate = 1;
-      frame.draw(0, 0, 7, 5, 0, &target, BLIT_COPY);
+      draw_with_overlay_at(frame, offset, -offset, target);
       // The tiles start at (-offset_x, -offset_y); the clear column stays
       // clear. Every pixel but the half-clear one is compared.
       for (int y = 0; y < 6; ++y)
@@ -675,25 +656,17 @@ TEST_F(SkinFrame, HitTestFollowsTheSlicesAlpha) {
   // Before any draw and after draws at other sizes the answers agree.
   IMAGE target(40, 40);
   for (int pass = 0; pass < 2; ++pass) {
-    EXPECT_FALSE(frame.is_opaque_at(0, 0, 20, 12));
-    EXPECT_TRUE(frame.is_opaque_at(1, 0, 20, 12));
-    EXPECT_TRUE(frame.is_opaque_at(0, 1, 20, 12));
-    EXPECT_FALSE(frame.is_opaque_at(19, 11, 20, 12));
-    EXPECT_TRUE(frame.is_opaque_at(18, 11, 20, 12));
-    EXPECT_TRUE(frame.is_opaque_at(19, 0, 20, 12));
-    // The centre answers with its tile's first pixel wherever it is asked.
-    EXPECT_FALSE(frame.is_opaque_at(5, 4, 20, 12));
-    EXPECT_FALSE(frame.is_opaque_at(10, 7, 20, 12));
-    // Edges are read on their first column or row.
-    EXPECT_TRUE(frame.is_opaque_at(5, 2, 20, 12));
-    EXPECT_TRUE(frame.is_opaque_at(1, 5, 20, 12));
-    // Shrunk: 3 wide gives a 2-column left and a 1-column right.
-    EXPECT_FALSE(frame.is_opaque_at(0, 0, 3, 12));
-    EXPECT_TRUE(frame.is_opaque_at(2, 0, 3, 12));
-    // Outside the frame, beyond each side, and a frame without a size.
-    for (const auto& o : {std::array{20, 5, 20, 12}, std::array{-1, 5, 20, 12}, std::array{5, 12, 20, 12},
-                          std::array{5, -1, 20, 12}, std::array{0, 0, 0, 0}})
-      EXPECT_FALSE(frame.is_opaque_at(o[0], o[1], o[2], o[3])) << o[0] << "," << o[1];
+    // x, y, w, h and whether it is a hit: the corners; the centre, which answers with its
+    // tile's first pixel wherever it is asked; edges, read on their first column or row;
+    // shrunk to 3 wide (a 2-column left and a 1-column right); outside the frame, beyond
+    // each side, and a frame without a size.
+    for (const auto& [x, y, w, h, hit] :
+         {std::tuple{0, 0, 20, 12, false}, {1, 0, 20, 12, true}, {0, 1, 20, 12, true}, {19, 11, 20, 12, false},
+          {18, 11, 20, 12, true}, {19, 0, 20, 12, true}, {5, 4, 20, 12, false}, {10, 7, 20, 12, false},
+          {5, 2, 20, 12, true}, {1, 5, 20, 12, true}, {0, 0, 3, 12, false}, {2, 0, 3, 12, true},
+          {20, 5, 20, 12, false}, {-1, 5, 20, 12, false}, {5, 12, 20, 12, false}, {5, -1, 20, 12, false},
+          {0, 0, 0, 0, false}})
+      EXPECT_EQ(frame.is_opaque_at(x, y, w, h), hit) << x << "," << y << " of " << w << "x" << h;
     frame.draw(0, 0, 2, 11, 0, &target, BLIT_COPY);
     frame.draw(0, 0, 8, 8, 0, &target, BLIT_COPY);
   }
@@ -749,25 +722,18 @@ TEST_F(SkinFrameOverlay, HitTestOnThreeSliceAndPlainPictures) {
   SKIN_FRAME bar(&cache), plain(&cache);
   ASSERT_TRUE(bar.load(kSkin, "bar", skin_load_flags));
   ASSERT_TRUE(plain.load(kSkin, "plain", skin_load_flags));
-  EXPECT_FALSE(bar.is_opaque_at(0, 3, 12, 4));
-  EXPECT_TRUE(bar.is_opaque_at(1, 3, 12, 4));
-  EXPECT_FALSE(bar.is_opaque_at(11, 0, 12, 4));
-  EXPECT_TRUE(bar.is_opaque_at(10, 0, 12, 4));
-  EXPECT_FALSE(bar.is_opaque_at(7, 2, 12, 4));  // middle: column 0 of row 2
-  EXPECT_TRUE(bar.is_opaque_at(7, 1, 12, 4));
-
-  // The plain picture centred in 12 x 10 sits at (2, 2).
-  EXPECT_FALSE(plain.is_opaque_at(1, 4, 12, 10));  // outside the picture
-  EXPECT_FALSE(plain.is_opaque_at(2, 4, 12, 10));  // its transparent column
-  EXPECT_TRUE(plain.is_opaque_at(3, 4, 12, 10));
-  EXPECT_TRUE(plain.is_opaque_at(9, 7, 12, 10));  // half-transparent counts
-  EXPECT_FALSE(plain.is_opaque_at(10, 7, 12, 10));
-  // Cut by a 4 x 4 frame, the picture's parts beyond each side answer no; a
-  // one-pixel frame shows the picture's middle.
-  for (const auto& [px, py] : {std::pair{-1, 2}, std::pair{4, 2}, std::pair{2, -1}, std::pair{2, 4}})
-    EXPECT_FALSE(plain.is_opaque_at(px, py, 4, 4)) << px << "," << py;
-  EXPECT_TRUE(plain.is_opaque_at(0, 2, 4, 4));
-  EXPECT_TRUE(plain.is_opaque_at(0, 0, 1, 1));
+  // A 12 x 4 bar; (7, 2) is in the middle, at column 0 of its row 2.
+  for (const auto& [x, y, hit] : {std::tuple{0, 3, false}, {1, 3, true}, {11, 0, false}, {10, 0, true},
+                                  {7, 2, false}, {7, 1, true}})
+    EXPECT_EQ(bar.is_opaque_at(x, y, 12, 4), hit) << x << "," << y;
+  // The plain picture centred in 12 x 10 sits at (2, 2): outside it, its transparent column,
+  // half-transparent (a hit). Cut by a 4 x 4 frame, the picture's parts beyond each side
+  // answer no; a one-pixel frame shows the picture's middle.
+  for (const auto& [x, y, w, h, hit] :
+       {std::tuple{1, 4, 12, 10, false}, {2, 4, 12, 10, false}, {3, 4, 12, 10, true}, {9, 7, 12, 10, true},
+        {10, 7, 12, 10, false}, {-1, 2, 4, 4, false}, {4, 2, 4, 4, false}, {2, -1, 4, 4, false},
+        {2, 4, 4, 4, false}, {0, 2, 4, 4, true}, {0, 0, 1, 1, true}})
+    EXPECT_EQ(plain.is_opaque_at(x, y, w, h), hit) << x << "," << y << " of " << w << "x" << h;
 }
 
 // ---------------------------------------------------------------------------
@@ -855,12 +821,11 @@ TEST_F(SkinFrame, RecolouredNineSliceAtSeveralSizesKeepsItsColours) {
 
 TEST_F(SkinFrame, EveryReferenceComesBack) {
   IMAGE colay, solay, tolay;
-  make_solid(colay, 2, 2, 0xFFFF0000u);
-  make_solid(solay, 2, 2, 0x8000FF00u);
-  make_solid(tolay, 2, 2, 0x800000FFu);
-  save("frm_colay", colay);
-  save("frm_solay", solay);
-  save("frm_tolay", tolay);
+  for (auto [name, overlay, colour] : {std::tuple{"frm_colay", &colay, 0xFFFF0000u}, {"frm_solay", &solay, 0x8000FF00u},
+                                       {"frm_tolay", &tolay, 0x800000FFu}}) {
+    make_solid(*overlay, 2, 2, colour);
+    save(name, *overlay);
+  }
   IMAGE_CACHE cache(1);
   {
     SKIN_FRAME frame(&cache), copy(&cache);

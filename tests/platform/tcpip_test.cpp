@@ -369,11 +369,9 @@ TEST_F(TcpipTest, ListenAcceptAndTransferBothWays) {
   int16_t server = -1;
   uint16_t on_port = 0;
   ASSERT_TRUE(wait_until([&] { return net.accept(server, on_port); }));
-  EXPECT_EQ(server, 1);
-  EXPECT_EQ(on_port, port);
-  EXPECT_TRUE(net.is_connected(client));
-  EXPECT_TRUE(net.is_connected(server));
-  for (int16_t slot : {2, -1, 4}) EXPECT_FALSE(net.is_connected(slot)) << slot;
+  EXPECT_EQ(std::tuple(server, on_port), std::tuple(1, port));
+  EXPECT_EQ((std::vector<bool>{net.is_connected(client), net.is_connected(server), net.is_connected(2), net.is_connected(-1),
+                               net.is_connected(4)}), (std::vector<bool>{true, true, false, false, false}));
   // Each socket's options, buffers of 5000 bytes (which the kernel doubles) among them.
   EXPECT_TRUE(test_support::text_matches_reference(
       "platform", "tcpip_socket_options",
@@ -388,21 +386,16 @@ TEST_F(TcpipTest, ListenAcceptAndTransferBothWays) {
 
   char buffer[16];
   EXPECT_EQ(net.receive(server, buffer, sizeof buffer), 0);  // nothing waiting yet
-  EXPECT_EQ(net.send(client, "hello", 5), 5);
-  EXPECT_EQ(receive_text(net, server, 5), "hello");
-  EXPECT_EQ(net.send_some(server, "back", 4), 4);
-  EXPECT_EQ(receive_text(net, client, 4), "back");
-  EXPECT_EQ(net.send(client, "!", 1), 1);  // the least that goes either way
-  EXPECT_EQ(net.send_some(server, "?", 1), 1);
-  EXPECT_EQ(receive_text(net, server, 1), "!");
-  EXPECT_EQ(receive_text(net, client, 1), "?");
+  EXPECT_EQ((std::tuple{net.send(client, "hello", 5), receive_text(net, server, 5)}), std::tuple(5, "hello"));
+  EXPECT_EQ((std::tuple{net.send_some(server, "back", 4), receive_text(net, client, 4)}), std::tuple(4, "back"));
+  // The least that goes either way.
+  EXPECT_EQ((std::tuple{net.send(client, "!", 1), net.send_some(server, "?", 1), receive_text(net, server, 1),
+                        receive_text(net, client, 1)}), std::tuple(1, 1, "!", "?"));
 
   // Nothing else is waiting on the listener.
   int16_t slot = 7;
   uint16_t none = 7;
-  EXPECT_FALSE(net.accept(slot, none));
-  EXPECT_EQ(slot, -1);
-  EXPECT_EQ(none, 0);
+  EXPECT_EQ((std::tuple{net.accept(slot, none), slot, none}), std::tuple(false, -1, 0));
 }
 
 TEST_F(TcpipTest, HostNamesConnectToo) {
@@ -439,8 +432,7 @@ TEST_F(TcpipTest, BadArgumentsGiveMinusOne) {
   net.queue_send(0, "o", 1);  // one byte is the smallest queue request
   net.queue_send(0, "k", 1);
   net.flush_queues();
-  EXPECT_EQ(read_bytes(peer.fd, 2), "ok");
-  EXPECT_EQ(read_bytes(peer.fd, 1, 50), "");
+  EXPECT_EQ((std::vector<std::string>{read_bytes(peer.fd, 2), read_bytes(peer.fd, 1, 50)}), (std::vector<std::string>{"ok", ""}));
 }
 
 TEST_F(TcpipTest, ConnectFailuresLeaveTheSlotFree) {
@@ -450,9 +442,8 @@ TEST_F(TcpipTest, ConnectFailuresLeaveTheSlotFree) {
   auto start = Clock::now();
   EXPECT_EQ(net.connect("127.0.0.1", closed_port), -1);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-  EXPECT_EQ(net.connect("300.1.1.1", closed_port), -1);
-  EXPECT_EQ(net.connect(nullptr, closed_port), -1);
-  EXPECT_EQ(net.connect("", closed_port), -1);
+  for (const char* host : {"300.1.1.1", static_cast<const char*>(nullptr), ""})
+    EXPECT_EQ(net.connect(host, closed_port), -1) << (host ? host : "(null)");
   const int next_free = fcntl(2, F_DUPFD, 0);  // no descriptor left for a socket
   close(next_free);
   with_descriptor_limit(next_free, [&] { EXPECT_EQ(net.connect("127.0.0.1", closed_port), -1); });
@@ -500,8 +491,7 @@ TEST_F(TcpipTest, IncomingConnectionsFindingNoSlotAreClosedOnEveryListener) {
   int16_t slot = -1;
   uint16_t port = 0;
   ASSERT_TRUE(wait_until([&] { return net.accept(slot, port); }));
-  EXPECT_EQ(slot, 0);
-  EXPECT_EQ(port, port_a);
+  EXPECT_EQ(std::tuple(slot, port), std::tuple(0, port_a));
 
   FD second = raw_connect(port_a);
   FD third = raw_connect(port_b);
@@ -512,13 +502,10 @@ TEST_F(TcpipTest, IncomingConnectionsFindingNoSlotAreClosedOnEveryListener) {
     if (net.accept(slot, port)) ever_taken = true;
     return peer_ended(second.fd) && peer_ended(third.fd);
   }));
-  EXPECT_FALSE(ever_taken);
-  EXPECT_EQ(slot, -1);
-  EXPECT_EQ(port, 0);
+  EXPECT_EQ(std::tuple(ever_taken, slot, port), std::tuple(false, -1, 0));
 
   // The connection that had a slot is untouched.
-  EXPECT_EQ(net.send(0, "still", 5), 5);
-  EXPECT_EQ(read_bytes(first.fd, 5), "still");
+  EXPECT_EQ((std::tuple{net.send(0, "still", 5), read_bytes(first.fd, 5)}), std::tuple(5, "still"));
 }
 
 TEST_F(TcpipTest, ClosedListenersRefuseAndTheirSetIsReused) {
@@ -552,8 +539,7 @@ TEST_F(TcpipTest, FullSlotsOpenNoSocketUntilCloseFreesOneOrEvery) {
   EXPECT_EQ(open_descriptor_count(), before);
   EXPECT_EQ(listener.accept_one(100).fd, -1);  // nothing knocked
   net.close(1);
-  EXPECT_FALSE(net.is_connected(1));
-  EXPECT_TRUE(wait_until([&] { return peer_ended(b.fd); }));
+  EXPECT_EQ((std::tuple{net.is_connected(1), wait_until([&] { return peer_ended(b.fd); })}), std::tuple(false, true));
   net.close(7);  // bad slot: nothing
   EXPECT_TRUE(net.is_connected(0));
   EXPECT_EQ(net.connect("127.0.0.1", listener.port), 1);  // the freed slot is reused
@@ -574,8 +560,7 @@ TEST_F(TcpipTest, ReceiveBlockWaitsForTheWholeBlock) {
 
   write_all(peer.fd, data.substr(0, 60));
   wait_delivered(peer.fd);
-  EXPECT_EQ(net.receive_block(0, out, 100), 0);
-  EXPECT_EQ(net.receive_block(0, out, 100), 0);
+  for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(net.receive_block(0, out, 100), 0) << ask;
   write_all(peer.fd, data.substr(60));
   wait_delivered(peer.fd);
   int32_t got = 0;
@@ -679,9 +664,7 @@ TEST_F(TcpipTest, QueuesLongerThan64KArriveWholeAndInOrder) {
   RAW_LISTENER listener;
   FD peer = connect_peer(net, listener);
   std::string data = pattern(200000, 5);
-  net.queue_send(0, data.data(), 70000);
-  net.queue_send(0, data.data() + 70000, 70000);
-  net.queue_send(0, data.data() + 140000, 60000);
+  for (auto [from, size] : {std::pair{0, 70000}, {70000, 70000}, {140000, 60000}}) net.queue_send(0, data.data() + from, size);
   std::string got;
   EXPECT_TRUE(wait_until(
       [&] {
@@ -708,8 +691,7 @@ TEST_F(TcpipTest, FlushToAClosedPeerClosesTheSlot) {
   FD next = connect_peer(net, listener);
   net.queue_send(0, "new", 3);
   net.flush_queues();
-  EXPECT_EQ(read_bytes(next.fd, 3), "new");
-  EXPECT_EQ(read_bytes(next.fd, 1, 50), "");
+  EXPECT_EQ((std::vector<std::string>{read_bytes(next.fd, 3), read_bytes(next.fd, 1, 50)}), (std::vector<std::string>{"new", ""}));
 }
 
 TEST_F(TcpipTest, AcceptedConnectionDoesNotInheritAnOldQueue) {
@@ -730,8 +712,8 @@ TEST_F(TcpipTest, AcceptedConnectionDoesNotInheritAnOldQueue) {
   EXPECT_EQ(slot, 0);
   net.queue_send(slot, "fresh", 5);
   net.flush_queues();
-  EXPECT_EQ(read_bytes(second.fd, 5), "fresh");
-  EXPECT_EQ(read_bytes(second.fd, 1, 50), "");
+  EXPECT_EQ((std::vector<std::string>{read_bytes(second.fd, 5), read_bytes(second.fd, 1, 50)}),
+            (std::vector<std::string>{"fresh", ""}));
 }
 
 // ---- datagrams ----
@@ -793,8 +775,8 @@ TEST_F(TcpipTest, DatagramsTravelBetweenPorts) {
   char buffer[16];
   EXPECT_EQ((std::tuple{b.receive_datagram(buffer, sizeof buffer, sender, sender_port, local_port), std::string(sender),
                         sender_port, local_port}), std::tuple(0, "", 0, 0));  // braces: called before read
-  EXPECT_EQ(b.receive_datagram(nullptr, 16, sender, sender_port, local_port), 0);
-  EXPECT_EQ(b.receive_datagram(buffer, 0, sender, sender_port, local_port), 0);
+  EXPECT_EQ((std::vector<int32_t>{b.receive_datagram(nullptr, 16, sender, sender_port, local_port),
+                                  b.receive_datagram(buffer, 0, sender, sender_port, local_port)}), std::vector<int32_t>(2, 0));
 
   a.close_datagram_ports(port_a);
   a.send_datagram(port_a, "gone", 4, "127.0.0.1", port_b);
@@ -825,17 +807,13 @@ TEST_F(TcpipTest, DatagramsMayGoToTheLoopbackBroadcastAddress) {
   if (!own_name_resolves()) GTEST_SKIP() << kNoOwnName;
   if (!loopback_broadcast_works())
     GTEST_SKIP() << "this kernel does not deliver broadcasts to 127.255.255.255 locally";
-  TCPIP a(0, 0, 1, 1024);
-  TCPIP b(0, 0, 1, 1024);
-  uint16_t port_a = free_port(SOCK_DGRAM);
-  uint16_t port_b = free_port(SOCK_DGRAM);
+  TCPIP a(0, 0, 1, 1024), b(0, 0, 1, 1024);
+  uint16_t port_a = free_port(SOCK_DGRAM), port_b = free_port(SOCK_DGRAM);
   ASSERT_TRUE(a.open_datagram_port(port_a));
   ASSERT_TRUE(b.open_datagram_port(port_b));
   a.send_datagram(port_a, "to all", 6, "127.255.255.255", port_b);
   DATAGRAM got = next_datagram(b);
-  EXPECT_EQ(got.bytes, "to all");
-  EXPECT_EQ(got.sender_port, port_a);
-  EXPECT_EQ(got.local_port, port_b);
+  EXPECT_EQ(std::tie(got.bytes, got.sender_port, got.local_port), std::tuple("to all", port_a, port_b));
 }
 
 // Runs a program and gives its exit status (-1 when it could not run).

@@ -351,8 +351,7 @@ TEST_F(WindowX11, ExposeMarksTheExposedArea) {
 TEST_F(WindowX11, WindowIsCentredInTheDesktopLessTheFrame) {
   int desktop_w = DisplayWidth(probe, DefaultScreen(probe));
   int desktop_h = DisplayHeight(probe, DefaultScreen(probe));
-  EXPECT_EQ(get_desktop_width(), desktop_w);
-  EXPECT_EQ(get_desktop_height(), desktop_h);
+  EXPECT_EQ((std::tuple{get_desktop_width(), get_desktop_height()}), std::tuple(desktop_w, desktop_h));
 
   WINDOW_PARAMS p = params(800, 600);
   p.min_width = 640;
@@ -365,12 +364,9 @@ TEST_F(WindowX11, WindowIsCentredInTheDesktopLessTheFrame) {
   if (desktop_w == 1280 && desktop_h == 1024) {
     EXPECT_EQ(placed, (std::array<int, 4>{235, 197, 800, 600}));
   }
-  EXPECT_EQ(get_screen_width(0), 800);
-  EXPECT_EQ(get_screen_height(0), 600);
-  EXPECT_EQ(get_screen_width(1), 0);
-  EXPECT_EQ(get_screen_image(1), nullptr);
-  EXPECT_TRUE(window_exists(0));
-  EXPECT_FALSE(window_exists(1));
+  EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0), get_screen_width(1), get_screen_image(1)}),
+            std::tuple(800, 600, 0, nullptr));
+  EXPECT_EQ((std::tuple{window_exists(0), window_exists(1)}), std::tuple(true, false));
 
   // The user cannot resize it.
   XSizeHints hints = {};
@@ -389,14 +385,12 @@ TEST_F(WindowX11, SizeIsLimitedThenFittedToTheDesktop) {
   small.min_width = 300;
   small.min_height = 200;
   ASSERT_TRUE(open_window(&small, 0));
-  EXPECT_EQ(get_screen_width(0), 300);
-  EXPECT_EQ(get_screen_height(0), 200);
+  EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0)}), std::tuple(300, 200));
   WINDOW_PARAMS exact = params(700, 500);  // limits the request meets exactly
   exact.min_width = exact.max_width = 640;
   exact.min_height = exact.max_height = 480;
   ASSERT_TRUE(open_window(&exact, 0));
-  EXPECT_EQ(get_screen_width(0), 640);
-  EXPECT_EQ(get_screen_height(0), 480);
+  EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0)}), std::tuple(640, 480));
 
   WINDOW_PARAMS huge = params(30000, 30000);
   ASSERT_TRUE(open_window(&huge, 0));
@@ -430,8 +424,8 @@ TEST_F(WindowX11, ReopeningReconfiguresTheSameWindow) {
   second.title = "Second";
   ASSERT_TRUE(open_window(&second, 0));
   EXPECT_EQ(x11.window, window);
-  EXPECT_EQ(geometry()[2], 640);
-  EXPECT_EQ(geometry()[3], 480);
+  const std::array<int, 4> placed = geometry();
+  EXPECT_EQ(std::pair(placed[2], placed[3]), std::pair(640, 480));
   IMAGE* screen = get_screen_image(0);
   ASSERT_EQ(screen->width, 640);
   paint_bands(screen);
@@ -482,8 +476,8 @@ TEST_F(WindowX11, FullScreenWithoutVideoModesIsABorderlessWindow) {
   // Back to a decorated window: the hints go again.
   WINDOW_PARAMS windowed = params(800, 600);
   ASSERT_TRUE(open_window(&windowed, 0));
-  EXPECT_TRUE(long_property("_MOTIF_WM_HINTS").empty());
-  EXPECT_TRUE(long_property("_WIN_HINTS").empty());
+  EXPECT_EQ((std::vector<std::vector<long>>{long_property("_MOTIF_WM_HINTS"), long_property("_WIN_HINTS")}),
+            std::vector<std::vector<long>>(2));
   EXPECT_EQ(geometry()[0], (desktop_w - 10 - 800) / 2);
   // And borderless once more: they come back.
   WINDOW_PARAMS borderless = params(800, 600);
@@ -585,8 +579,7 @@ TEST_F(WindowX11, TheWindowsClassComesFromTheProgramsName) {
     XSync(x11.display, False);
     XClassHint hint = {};
     ASSERT_TRUE(XGetClassHint(probe, x11.window, &hint)) << argv0;
-    EXPECT_STREQ(hint.res_name, row.instance);
-    EXPECT_STREQ(hint.res_class, row.class_name);
+    EXPECT_EQ(std::tuple(std::string(hint.res_name), std::string(hint.res_class)), std::tuple(row.instance, row.class_name));
     XFree(hint.res_name);
     XFree(hint.res_class);
     close_window(0);
@@ -618,10 +611,9 @@ TEST_F(WindowX11, TheIconPictureReachesDesktopsAsArgb) {
   ASSERT_TRUE(open_window(&p, 0));
   const std::vector<uint32_t> icon = words(long_property("_NET_WM_ICON", 2 + 70 * 70));
   ASSERT_EQ(icon.size(), 2u + 70 * 70);
-  EXPECT_EQ(icon[0], 70u);
-  EXPECT_EQ(icon[1], 70u);
-  EXPECT_EQ(icon[2], 0u);                          // the top left corner
-  EXPECT_EQ(icon[2 + 35 * 70 + 35] >> 24, 0xFFu);  // the middle
+  // The size, the top left corner and the middle's alpha.
+  EXPECT_EQ((std::vector<uint32_t>{icon[0], icon[1], icon[2], icon[2 + 35 * 70 + 35] >> 24}),
+            (std::vector<uint32_t>{70, 70, 0, 0xFF}));
   // Older window managers take it as a pixmap with its mask.
   XWMHints* hints = XGetWMHints(probe, x11.window);
   ASSERT_NE(hints, nullptr);
@@ -631,8 +623,7 @@ TEST_F(WindowX11, TheIconPictureReachesDesktopsAsArgb) {
   int ix = 0, iy = 0;
   unsigned iw = 0, ih = 0, border = 0, depth = 0;
   ASSERT_TRUE(XGetGeometry(probe, hints->icon_pixmap, &root, &ix, &iy, &iw, &ih, &border, &depth));
-  EXPECT_EQ(iw, 70u);
-  EXPECT_EQ(ih, 70u);
+  EXPECT_EQ(std::pair(iw, ih), std::pair(70u, 70u));
   const Pixmap pixmap = hints->icon_pixmap;
   XFree(hints);
   // Closing the window gives the icon's pixmaps back to the server.
@@ -681,15 +672,11 @@ TEST_F(WindowX11, CloseButtonReachesTheCloseRequestCallback) {
     }
   };
 
-  close_answer = false;
-  press_close_button();
-  EXPECT_EQ(close_calls, 1);
-  EXPECT_FALSE(quit_requested());
-
-  close_answer = true;
-  press_close_button();
-  EXPECT_EQ(close_calls, 2);
-  EXPECT_TRUE(quit_requested());
+  for (const bool answer : {false, true}) {
+    close_answer = answer;
+    press_close_button();
+    EXPECT_EQ((std::tuple{close_calls, quit_requested()}), std::tuple(answer ? 2 : 1, answer));
+  }
 
   close_answer = false;
   handle_close_request();
@@ -712,15 +699,11 @@ TEST_F(WindowX11, ClosingEmptiesTheScreenImage) {
   close_window(1);  // not a screen: nothing happens
   EXPECT_TRUE(is_window_open());
   close_window(0);
-  EXPECT_EQ(attached_segments(), 0);
-  EXPECT_FALSE(is_window_open());
-  EXPECT_FALSE(window_exists(0));
-  EXPECT_EQ(get_screen_width(0), 0);
-  EXPECT_EQ(get_screen_image(0)->pixels, nullptr);
+  EXPECT_EQ((std::tuple{attached_segments(), is_window_open(), window_exists(0), get_screen_width(0), get_screen_image(0)->pixels}),
+            std::tuple(0, false, false, 0, nullptr));
   swap_screens(0);  // nothing to present
   platform_update();
-  EXPECT_FALSE(get_presented());
-  EXPECT_FALSE(x11_convert_frame());
+  EXPECT_EQ((std::tuple{get_presented(), x11_convert_frame()}), std::tuple(false, false));
 
   XWindowAttributes attributes;
   XSync(x11.display, False);  // the destroy has reached the server before the probe asks
@@ -874,25 +857,16 @@ TEST(PresentationFormats, EveryPixelLayoutHoldsTheScreenImage) {
       {16, 16, 0xF800, 0x07E0, 0x001F},       {16, 15, 0x7C00, 0x03E0, 0x001F},
       {16, 16, 0x001F, 0x07E0, 0xF800},
   };
+  const int order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   for (const auto& l : layouts) {
     std::string what = std::to_string(l.bits) + " bits, depth " + std::to_string(l.depth) +
                        ", red " + std::to_string(l.r);
-    XImage image = {};
-    image.width = w;
-    image.height = h;
-    image.format = ZPixmap;
-    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = image.byte_order;
-    image.bitmap_pad = 32;
-    image.depth = l.depth;
-    image.bits_per_pixel = l.bits;
-    image.bytes_per_line = (l.bits * w + 31) / 32 * 4;
-    image.red_mask = l.r;
-    image.green_mask = l.g;
-    image.blue_mask = l.b;
-    std::vector<char> data(static_cast<size_t>(image.bytes_per_line) * h, 0x55);
-    image.data = data.data();
+    const int row = (l.bits * w + 31) / 32 * 4;
+    std::vector<char> data(static_cast<size_t>(row) * h, 0x55);
+    XImage image = {.width = w, .height = h, .xoffset = 0, .format = ZPixmap, .data = data.data(), .byte_order = order,
+                    .bitmap_unit = 32, .bitmap_bit_order = order, .bitmap_pad = 32, .depth = l.depth,
+                    .bytes_per_line = row, .bits_per_pixel = l.bits, .red_mask = l.r, .green_mask = l.g,
+                    .blue_mask = l.b, .obdata = nullptr, .f = {}};
     ASSERT_NE(XInitImage(&image), 0) << what;
     ASSERT_TRUE(x11_convert_area(&image, RECT::sized(0, 0, w, h))) << what;
     // A plane the visual shows but no colour uses is opaque alpha.

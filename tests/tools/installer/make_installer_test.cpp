@@ -810,16 +810,14 @@ TEST_F(MakeInstaller, TheSkinTravelsInTheInstallersData) {
   EXPECT_EQ(stored_bar.highlight_colour, 0xFFFF8000u);
   ASSERT_NE(stored_bar.state_images[STYLE_IMAGE_FULL], nullptr);
   ASSERT_NE(stored_bar.state_images[STYLE_IMAGE_EMPTY], nullptr);
-  EXPECT_EQ(colour_at(stored_bar.state_images[STYLE_IMAGE_FULL]->mid_mid), 0xFFFF8000u);
-  EXPECT_EQ(colour_at(stored_bar.state_images[STYLE_IMAGE_EMPTY]->mid_mid), 0xFF203040u);
-  EXPECT_EQ(stored_bar.state_images[STYLE_IMAGE_FULL]->colay, nullptr);
+  EXPECT_EQ(std::tuple(colour_at(stored_bar.state_images[STYLE_IMAGE_FULL]->mid_mid),
+                       colour_at(stored_bar.state_images[STYLE_IMAGE_EMPTY]->mid_mid), stored_bar.state_images[STYLE_IMAGE_FULL]->colay),
+            std::tuple(0xFFFF8000u, 0xFF203040u, nullptr));
   ASSERT_NE(data.check_box_style.state_images[STYLE_IMAGE_ACTIVE_UP], nullptr);
   EXPECT_EQ(colour_at(data.check_box_style.state_images[STYLE_IMAGE_ACTIVE_UP]->mid_mid), 0xFF2060C0u);
-  EXPECT_EQ(data.icons[ICON_FOLDER].width, 16);
-  EXPECT_EQ(colour_at(&data.icons[ICON_FOLDER]), 0xFFF0C040u);
-  EXPECT_EQ(data.background.speed, 0);
-  EXPECT_EQ(data.background_image.width, 64);
-  EXPECT_EQ(colour_at(&data.background_image), 0xFF102030u);
+  EXPECT_EQ(std::tuple(data.icons[ICON_FOLDER].width, colour_at(&data.icons[ICON_FOLDER])), std::tuple(16, 0xFFF0C040u));
+  EXPECT_EQ(std::tuple(data.background.speed, data.background_image.width, colour_at(&data.background_image)),
+            std::tuple(0, 64, 0xFF102030u));
 }
 
 // Perceived brightness, 0 to 255.
@@ -1050,8 +1048,7 @@ TEST(DemoSkinPictures, TheBannerCarriesTheNameAndVersionTheyAreDrawnFor) {
   IMAGE ours, theirs;
   load_picture(ours, scratch.file("demo/background.png"));
   load_picture(theirs, scratch.file("other/background.png"));
-  ASSERT_EQ(theirs.width, ours.width);
-  ASSERT_EQ(theirs.height, ours.height);
+  ASSERT_EQ(std::tuple(theirs.width, theirs.height), std::tuple(ours.width, ours.height));
   const std::vector<uint32_t> a = image_test_support::pixels_of(ours), b = image_test_support::pixels_of(theirs);
   int inside = 0, outside = 0;
   for (size_t k = 0; k < a.size(); ++k) {
