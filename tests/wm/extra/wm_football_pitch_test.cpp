@@ -459,7 +459,7 @@ TEST_F(StorePitch, ZeroFrameCountsRollStepAndMaximumHeightDrawOneFrameWithoutSha
   WM_PTM_APP_INFO store;
   add(store, "pebble1", 12, 12, 0xFFFFFFFF);
   add(store, "pebble2", 20, 20, 0xFF00FF00);
-  add(store, "disc", 20, 20, 0xFF00FF00);  // pure green: recoloured to the inner colour
+  add(store, "disc", 20, 20, 0xFF00FF00, 0xFF0000FF);  // pure green and blue halves: the inner and outline colours
   const PITCH_IMAGE_NAMES names{nullptr, "pebble", 0, 2, "disc", -3};
   WM_PM_FOOTBALL_PITCH p(0, 0, 399, 299, &st, 0, 11, names);
   IMAGE frame;
@@ -474,7 +474,7 @@ TEST_F(StorePitch, ZeroFrameCountsRollStepAndMaximumHeightDrawOneFrameWithoutSha
   EXPECT_EQ(screen(b.x, b.y), 0xFFFFFFFFu);
   EXPECT_EQ(screen(b.x + 8, b.y + 8), at(p.get_surface(), b.x + 8, b.y + 8));
   const POINT16 q = p.get_player_position(1, 0, false);
-  EXPECT_EQ(screen(q.x - 8, q.y), st.marker_colours[1][1]);
+  EXPECT_EQ(std::pair(screen(q.x - 8, q.y), screen(q.x + 8, q.y)), std::pair(st.marker_colours[1][1], st.marker_colours[1][2]));
 }
 
 // Whole scenes against reference pictures: grass, stripes or rings, every
