@@ -366,6 +366,9 @@ TEST_F(Pitch, TheBallRisesWithItsShadowMovingAwayByHeightAndOpacity) {
   for (const auto& [kind, index] : {std::pair{4, -1}, {-1, 0}, {0, -2}, {0, 11}})
     p->make_numbered_marker(kind, &none, index);
   EXPECT_EQ(none.width, 0);
+  dirty_rectangles().clear();  // a jump repaints the ball and its shadow, b.x - 6 to b.x + 20 either way
+  p->set_ball(1200, 350, 100, 0);
+  EXPECT_EQ(dirty_rectangles().entry(0), RECT::sized(b.x - 6, b.y - 6, 27, 27));
 }
 
 TEST_F(Pitch, DegenerateSettingsDrawGrassOnlyAndTakeNoPlayers) {
