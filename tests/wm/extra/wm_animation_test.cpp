@@ -152,6 +152,13 @@ TEST_F(Animation, SpritesKeepAndPutBackWhatTheyCover) {
   EXPECT_EQ(at_(8, 30), grey);
   sprite.restore_background();
   EXPECT_EQ(at_(0, 30), grey);
+  IMAGE thin(2, 20);  // frames one pixel wide are kept and put back too
+  SPRITE narrow;
+  narrow.init(&target, &thin, 2);
+  narrow.set_frame(70, 40, 1);
+  narrow.draw(true);
+  narrow.restore_background();
+  EXPECT_EQ(at_(70, 40), grey);
   sprite.set_frame(0, 0, 5);  // beyond the strip: ignored
   EXPECT_EQ(sprite.get_frame(), 2);
   // A frame is copied as it is, see-through pixels included, not blended.
