@@ -186,6 +186,7 @@ using ErrorsDeathTest = ErrorsTest;
 // look, so the box (stderr seam) and the console text are read in order.
 #define TO_STDERR(statement)                      \
   {                                               \
+    fflush(stdout);                               \
     dup2(STDERR_FILENO, STDOUT_FILENO);           \
     set_message_box_handler(message_box_to_stderr); \
     statement;                                    \

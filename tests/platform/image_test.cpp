@@ -425,9 +425,9 @@ TEST(ImageRaw, LyingSizesFailWithoutAllocatingWhatTheyClaim) {
     EXPECT_EQ(huge.bytes_read, 15u);
   }
   MEMORY_DEVICE staged(raw_record(32766, 33, std::vector<uint32_t>(32766 * 33)));
-  staged.can_seek_end = false;  // rows gathered first, then a stride of 32893 that does not fit
+  staged.can_seek_end = false;  // rows gathered first, then a stride of 32800 that does not fit
   IMAGE aligned;
-  aligned.row_alignment = 127;
+  aligned.row_alignment = 100;
   EXPECT_FALSE(aligned.get_from_data_device(&staged));
   for (const auto& [w, h] : {std::pair{32766, 1}, std::pair{1, 32766}}) {  // the largest that fit
     MEMORY_DEVICE edge(raw_record(w, h, std::vector<uint32_t>(32766, 0xFF0000FF)));
