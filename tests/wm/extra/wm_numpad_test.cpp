@@ -204,10 +204,13 @@ TEST_F(Numpad, TypedCharactersDriveTheKeysAndTheQueueIsOnlyFreedByItsMaker) {
     EXPECT_TRUE(pad->visible);
     key_queue.on_key('7');
     key_queue.on_key('\n');
+    wm_test::BOX tip(0, 0, 9, 9, 0xFF000000);
+    second.add_overlay(&tip, false);  // another overlay stays when the keypad goes
     pad->process();
     EXPECT_EQ(pad->process(), 2);  // Return without a callback hides the keypad
     EXPECT_EQ(v.get_int(PARAMETER::VALUE), 7);
-    EXPECT_FALSE(pad->visible);
+    EXPECT_EQ(std::pair(pad->visible, tip.visible), (std::pair<uint8_t, uint8_t>(0, 1)));
+    second.remove_overlay(&tip, false, false);
     delete pad;
     EXPECT_EQ(key_queue.get_capacity(), 10);  // the second keypad still uses it
   }
