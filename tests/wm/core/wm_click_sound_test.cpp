@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "sound.h"
 #include "test_support.h"
+#include "wm_scrollbar.h"
 #include "wm_test_objects.h"
 
 namespace ts = test_support;
@@ -66,6 +67,18 @@ TEST(WmClickSoundTest, FireCallbackPlaysTheClickSoundFirstWhenSetAndEnabled) {
       EXPECT_EQ(playing, row.heard);
       sound.stop();
     }
+    // A scroll bar tells of a new value without the click.
+    gui_click_sound = {&sound, 1};
+    PARAMETER value;
+    value.set_type(PARAMETER::I32);
+    value.set_int(PARAMETER::MAXIMUM, 100);
+    WM_SCROLLBAR bar(0, 0, 15, 99, 20, 15, &value, SCROLLBAR_TYPE::VERTICAL, 0, nullptr, nullptr, nullptr,
+                     nullptr, true, note_click_playing, reinterpret_cast<uintptr_t>(&playing), 0);
+    value.set_int(PARAMETER::VALUE, 50);
+    playing = true;
+    EXPECT_EQ(bar.process(), 5);
+    EXPECT_FALSE(playing);
+    sound.stop();
     // Without a callback nothing fires and nothing plays.
     box.action_callback = nullptr;
     EXPECT_EQ(box.fire_callback(true), 0);
