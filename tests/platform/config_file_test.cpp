@@ -237,9 +237,8 @@ TEST_F(ConfigFileTest, FailuresGoToThePlatformStreamWhenItHasOutput) {
   EXPECT_EQ(get("nothing"), "<failed>");
   std::string out = testing::internal::GetCapturedStdout();
   stream.flags = saved_flags;
-  EXPECT_NE(out.find("(code/config_file,"), std::string::npos) << out;
-  EXPECT_NE(out.find("Error: Error trying to open the config file test.cfg."), std::string::npos)
-      << out;
+  // One whole line: where, then the message.
+  EXPECT_TRUE(out.starts_with("(code/config_file,") && out.ends_with(") Error: Error trying to open the config file test.cfg.\n")) << out;
 
   stream.flags = 0;
   testing::internal::CaptureStdout();

@@ -435,8 +435,7 @@ TEST_F(PackageTest, FailuresAreWrittenToThePlatformStreamWhenItHasOutput) {
   EXPECT_FALSE(package.extract(work, "nothing"));
   std::string out = testing::internal::GetCapturedStdout();
   stream.flags = flags;
-  EXPECT_NE(out.find("(code/package,"), std::string::npos) << out;
-  EXPECT_NE(out.find("Error: File nothing not found in package."), std::string::npos) << out;
+  EXPECT_TRUE(out.starts_with("(code/package,") && out.ends_with(") Error: File nothing not found in package.\n")) << out;
 }
 
 // ---- package data and text files -------------------------------------------
