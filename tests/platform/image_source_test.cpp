@@ -102,10 +102,14 @@ TEST_F(SourceText, MissingArgumentsAndWriteFailuresAreReported) {
   EXPECT_FALSE(image.write_c_array(nullptr, "name"));
   FOLDER::close_text_file(file);
 
+  // A full disk, found by a write on the way or, for a text that fits the stream's buffer, only by the flush.
+  IMAGE tiny(1, 1);
   FOLDER dev;
   ASSERT_TRUE(dev.set_absolute("/dev"));
-  TEXT_FILE* full = dev.open_text_file("full", 1);
-  ASSERT_NE(full, nullptr);
-  EXPECT_FALSE(image.write_c_array(full, "name"));
-  EXPECT_FALSE(FOLDER::close_text_file(full));
+  for (const IMAGE* picture : {&image, &tiny}) {
+    TEXT_FILE* full = dev.open_text_file("full", 1);
+    ASSERT_NE(full, nullptr);
+    EXPECT_FALSE(picture->write_c_array(full, "name")) << picture->width;
+    EXPECT_FALSE(FOLDER::close_text_file(full));
+  }
 }
