@@ -391,6 +391,8 @@ TEST_F(ClipboardX11, GeneratedPasswordsCanGoToTheClipboard) {
 }
 
 TEST_F(ClipboardX11, ARequestorThatIsGoneDoesNotEndTheProgram) {
+  static int errors_seen = 0;  // by the handler the program's own one passes errors on to
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return ++errors_seen, 0; });
   install_x_error_handler();  // as the program runs
   set_clipboard_text(kSystemText.c_str());
   XSync(x11.display, False);
@@ -409,9 +411,13 @@ TEST_F(ClipboardX11, ARequestorThatIsGoneDoesNotEndTheProgram) {
       usleep(1000);
     }
   }
-  // Still running, and still answering.
+  // Still running, and still answering; the errors of other requests reach the program's handler again.
   EXPECT_EQ(asked("UTF8_STRING"), kUtf8Text);
+  XDestroyWindow(x11.display, None);
+  XSync(x11.display, False);
+  EXPECT_EQ(errors_seen, 1);
   restore_x_error_handler();
+  XSetErrorHandler(before);
 }
 
 TEST_F(ClipboardX11, ClearingTheTextGivesTheClipboardUp) {
