@@ -680,18 +680,22 @@ TEST_F(TcpipTest, QueuesLongerThan64KArriveWholeAndInOrder) {
 TEST_F(TcpipTest, FlushToAClosedPeerClosesTheSlot) {
   TCPIP net(1, 0, 0, 256);
   RAW_LISTENER listener;
-  FD peer = connect_peer(net, listener);
-  peer = FD();
-  EXPECT_TRUE(wait_until([&] {
-    net.queue_send(0, "lost", 4);
+  char buffer[8];
+  for (bool by_flush : {true, false}) {  // a read that finds the peer gone leaves its queue behind
+    FD peer = connect_peer(net, listener);
+    peer = FD();
+    EXPECT_TRUE(wait_until([&] {
+      net.queue_send(0, "lost", 4);
+      by_flush ? net.flush_queues() : void(net.receive(0, buffer, sizeof buffer));
+      return !net.is_connected(0);
+    }));
+    // The slot starts clean for the next connection: no leftover queue.
+    FD next = connect_peer(net, listener);
+    net.queue_send(0, "new", 3);
     net.flush_queues();
-    return !net.is_connected(0);
-  }));
-  // The slot starts clean for the next connection: no leftover queue.
-  FD next = connect_peer(net, listener);
-  net.queue_send(0, "new", 3);
-  net.flush_queues();
-  EXPECT_EQ((std::vector<std::string>{read_bytes(next.fd, 3), read_bytes(next.fd, 1, 50)}), (std::vector<std::string>{"new", ""}));
+    EXPECT_EQ((std::vector<std::string>{read_bytes(next.fd, 3), read_bytes(next.fd, 1, 50)}), (std::vector<std::string>{"new", ""}));
+    net.close(0);
+  }
 }
 
 TEST_F(TcpipTest, AcceptedConnectionDoesNotInheritAnOldQueue) {
