@@ -183,18 +183,18 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
     EXPECT_FALSE(held.close());
   }
   EXPECT_EQ(ts::read_file(work + "/made.bin"), "m");
-  // Also as descriptor 0, in a program started with its standard input closed (a file found there too);
-  // a descriptor open only for reading refuses the append at once.
+  // Also as descriptor 0, in a program started with its standard input closed (a file found there too,
+  // and one made for update); a descriptor open only for reading refuses the append at once.
   EXPECT_EXIT(
       {
         close(0);
         alarm(20);  // an append that never ends fails the test
         APPEND_FILE held;
-        _exit(file_exists(folder, "made.bin") && held.open(folder, "new.bin") && held.append("g", 1) && held.close() &&
+        _exit(write_through(folder, "zero.bin", "r+b", "0") && file_exists(folder, "made.bin") && held.open(folder, "new.bin") && held.append("g", 1) && held.close() &&
               held.adopt(::open((work + "/made.bin").c_str(), O_RDONLY | O_CLOEXEC)) && !held.append("x", 1) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ts::read_file(work + "/new.bin"), "abcdefg");
+  EXPECT_EQ(ts::read_file(work + "/new.bin") + ts::read_file(work + "/zero.bin"), "abcdefg0");
   EXPECT_EQ(open_descriptors(), descriptors);
 
   // Reading and updating take a regular file only, and say what else is
@@ -1208,6 +1208,7 @@ TEST_F(FileServicesTest, TemporaryFolderPrefersTheHomeTmpFolderThenTmpdir) {
       {open, false, true, root + "/tmp",
        open + " (TMPDIR): unsafe folder: other users may write to it and it has no sticky bit"},
       {sticky, false, true, sticky, ""},
+      {"/proc", false, true, root + "/tmp", "/proc (TMPDIR): No such file or directory"},  // reached, but nothing is made there
       {chosen, true, true, chosen, home + "/tmp: unsafe folder: it belongs to user 65534", 65534},
   };
   for (const CASE& c : cases) {
@@ -1220,13 +1221,13 @@ TEST_F(FileServicesTest, TemporaryFolderPrefersTheHomeTmpFolderThenTmpdir) {
     }
     if (c.system_tmp) mkdir((root + "/tmp").c_str(), 0755);
     if (!c.system_tmp) rmdir((root + "/tmp").c_str());
-    EXPECT_EXIT(  // also with standard input closed, where the parent may be reached as descriptor 0
+    EXPECT_EXIT(  // also with standard input closed, where the parent may be reached as descriptor 0: let go of at the end
         {
           close(0);
           FOLDER made;
           const bool ok = get_standard_folder(&made, 7, "a/b", false) == !c.parent.empty();
           remove_temporary_folder();
-          _exit(ok && get_temporary_folder_failures() == c.failures ? 0 : 1);
+          _exit(ok && get_temporary_folder_failures() == c.failures && fcntl(0, F_GETFD) == -1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     FOLDER folder;
