@@ -205,12 +205,11 @@ TEST_F(ClipboardX11, OwnTextReachesTheOtherProgramInItsEncodings) {
     XSync(x11.display, False);
     EXPECT_EQ(XGetSelectionOwner(other->display, other->clipboard), x11.window);
     Atom type = None;
-    EXPECT_EQ(asked("UTF8_STRING", &type), utf8);  // no trailing NUL
-    EXPECT_EQ(type, other->utf8);
-    EXPECT_EQ(asked("TEXT", &type), utf8);
-    EXPECT_EQ(type, other->utf8);
-    EXPECT_EQ(asked("STRING", &type), latin1);
-    EXPECT_EQ(type, XA_STRING);
+    for (const auto& [target, bytes, typed] : {std::tuple<const char*, std::string, Atom>{"UTF8_STRING", utf8, other->utf8},
+                                               {"TEXT", utf8, other->utf8}, {"STRING", latin1, XA_STRING}}) {
+      EXPECT_EQ(asked(target, &type), bytes) << target;  // no trailing NUL
+      EXPECT_EQ(type, typed) << target;
+    }
     std::string compound_bytes = asked("COMPOUND_TEXT", &type);
     EXPECT_EQ(type, compound);
     // Compound text keeps the wide characters in escape sequences: read back as UTF-8.

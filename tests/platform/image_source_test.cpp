@@ -49,8 +49,9 @@ std::vector<uint8_t> listed_bytes(const std::string& text) {
 
 }  // namespace
 
-TEST_F(SourceText, OnePixelImageDeclaresNineBytes) {
+TEST_F(SourceText, OnePixelImageDeclaresNineBytesAnEmptyOneOnlyTheHeader) {
   IMAGE image;
+  EXPECT_EQ(export_text(image, "none"), "static INT_U8 none[5] =\n{\n\t0x01,0x00,0x00,0x00,0x00\n};\n");
   set_pixels(image, 1, 1, {0x80C0FFEE});
   EXPECT_EQ(export_text(image, "tiny"),
             "static INT_U8 tiny[9] =\n{\n\t0x01,0x00,0x01,0x00,0x01,\n\t0xEE,0xFF,0xC0,0x80\n};\n");
@@ -78,11 +79,6 @@ TEST_F(SourceText, ListedBytesBuildTheSameImage) {
   ASSERT_TRUE(back.create_from_array(bytes.data()));
   EXPECT_EQ(back.width, 300);
   EXPECT_EQ(pixels_of(back), picture);
-}
-
-TEST_F(SourceText, EmptyImageDeclaresOnlyTheHeader) {
-  IMAGE image;
-  EXPECT_EQ(export_text(image, "none"), "static INT_U8 none[5] =\n{\n\t0x01,0x00,0x00,0x00,0x00\n};\n");
 }
 
 TEST_F(SourceText, LongNamesAreWrittenWhole) {
