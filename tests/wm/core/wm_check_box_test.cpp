@@ -117,6 +117,12 @@ TEST_F(CheckBox, ClicksOnBoxOrLabelToggleAndCallBackOnceOnRelease) {
 
 TEST_F(CheckBox, CheckedShowsTheMarkOrTheActiveImages) {
   WM_CHECK_BOX plain(20, 30, kFace, kInk, "Paths", 255, 12, 12, nullptr, 0, 0, true);
+  // Made afresh it is unchecked again, and an open menu elsewhere stays.
+  auto* menu = new wm_test::BOX(150, 0, 40, 40, kInk);
+  plain.add_overlay(menu, false), plain.set_checked(true);
+  plain.init(20, 30, kFace, kInk, "Paths", 255, 12, 12);
+  EXPECT_EQ(std::tuple(plain.is_checked(), plain.child_count(), WM_SCREEN_OBJECT::is_overlay(menu)), std::tuple(false, 2, true));
+  plain.remove_overlay(menu, true, false);
   plain.set_checked(true);
   EXPECT_STREQ(plain.box->get_text(), "X");
   const std::vector<COLOUR> checked = drawn(*plain.box);
@@ -165,13 +171,12 @@ TEST_F(CheckBox, StyleFormTakesColoursFontAndVisibility) {
     EXPECT_EQ(heard, expected);
     cb.show();
   }
-  EXPECT_EQ(cb.box->width, 14);
-  // The box's face and ink, then the label's ink, face, hover, disabled,
-  // flashing (unset in the style) and active ink.
-  EXPECT_EQ((std::vector<COLOUR>{cb.box->up_colour, cb.box->text_colour, cb.label->text_colour, cb.label->up_colour,
+  // The box's width, face and ink, then the label's ink, face, hover,
+  // disabled, flashing (unset in the style) and active ink.
+  EXPECT_EQ((std::vector<COLOUR>{cb.box->width, cb.box->up_colour, cb.box->text_colour, cb.label->text_colour, cb.label->up_colour,
                                  cb.label->mouse_over_colour, cb.label->disabled_text_colour,
                                  cb.label->flashing_text_colour, cb.label->active_text_colour}),
-            (std::vector<COLOUR>{kFace, kInk, kInk, COLOUR_INVISIBLE, 0xFF010203u, 0xFF040506u, COLOUR_INVISIBLE,
+            (std::vector<COLOUR>{14, kFace, kInk, kInk, COLOUR_INVISIBLE, 0xFF010203u, 0xFF040506u, COLOUR_INVISIBLE,
                                  0x01000000u}));
 }
 
