@@ -256,7 +256,7 @@ TEST_F(ScreenObject, OverlaysAreModalAndCloseThemselves) {
   test_support::INPUT_DRIVER input;
   BOX root(0, 0, 200, 150, RED);
   root.set_depth(0);
-  auto* below = new BOX(0, 0, 50, 50, GREEN);
+  auto* below = new BOX(5, 5, 50, 50, GREEN);  // off the origin: without an area root nothing is culled
   below->secondary_click_callback = [](WM_SCREEN_OBJECT*, uintptr_t, uintptr_t) { return 5; };
   root.add_child(below, false);
   auto* dialog = new BOX(100, 100, 50, 40, BLUE);
@@ -265,10 +265,8 @@ TEST_F(ScreenObject, OverlaysAreModalAndCloseThemselves) {
     return static_cast<int32_t>(page_action::REMOVE_OVERLAY);
   };
   root.add_overlay(dialog, false);
-  EXPECT_EQ(dialog->depth, -2);
-  EXPECT_EQ(WM_SCREEN_OBJECT::find_top_overlay(wm_kind::DIALOG), dialog);
-  EXPECT_EQ(WM_SCREEN_OBJECT::find_top_overlay(wm_kind::BUTTON), nullptr);
-  EXPECT_EQ(WM_SCREEN_OBJECT::get_top_overlay_depth(), -2);
+  EXPECT_EQ(std::pair(int{dialog->depth}, int{WM_SCREEN_OBJECT::get_top_overlay_depth()}), std::pair(-2, -2));
+  EXPECT_EQ(std::tuple(WM_SCREEN_OBJECT::find_top_overlay(wm_kind::DIALOG), WM_SCREEN_OBJECT::find_top_overlay(wm_kind::BUTTON)), std::tuple(dialog, nullptr));
   root.add_child(new BOX(60, 0, 10, 10, GREEN), false);
   root.remove_child(root.get_child(1), true, false);  // a child taken off leaves the overlays shown
   EXPECT_EQ(WM_SCREEN_OBJECT::count_visible_overlays(), 1);
@@ -314,6 +312,9 @@ TEST_F(ScreenObject, OverlayWalksSurviveOverlaysDeletedOnTheWay) {
   EXPECT_EQ(root.update(true), 0);
   EXPECT_EQ(std::pair(menu->updates, tooltip->updates), std::pair(1, 1));
   EXPECT_EQ(WM_SCREEN_OBJECT::overlays().size(), 2u);
+  tooltip->add_child(new BOX(40, 0, 5, 5, GREEN), false);
+  root.hide(true, false);  // hidden with its overlays, it hides each of them once, not their children
+  EXPECT_EQ(std::tuple(int{root.visible}, WM_SCREEN_OBJECT::count_visible_overlays(), int{tooltip->get_child(0)->visible}), std::tuple(0, uint16_t{0}, 1));
   root.destroy_children(true, 0, false);
   EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
 }
