@@ -246,8 +246,13 @@ TEST_F(Dialog, DraggedByItsTitleTranslucently) {
   frame_after(500);
   EXPECT_EQ(dialog->get_alpha(), 255 - 63 * 500 / 1000);
   frame_after(500);
-  EXPECT_EQ(pixel(100, 110), blend(kScreen, kBody, 192));
-  EXPECT_EQ(pixel(50, 35), kScreen);  // where it was
+  // As it is, then wider alone and taller alone: translucent out to its last corner, and gone from where it was.
+  for (const auto& [w, h, probe] : {std::tuple<uint16_t, uint16_t, XY>{120, 80, {100, 110}}, {130, 80, {189, 119}}, {130, 90, {189, 129}}}) {
+    dialog->set_size(w, h, true);
+    frame_after(0);
+    EXPECT_EQ(std::pair(pixel(probe.first, probe.second), pixel(50, 35)), std::pair(blend(kScreen, kBody, 192), kScreen)) << w << "x" << h;
+  }
+  dialog->set_size(120, 80, true);
   pointer(80, 45, -1);
   EXPECT_FALSE(dialog->is_dragging());
   frame_after(0);
@@ -350,9 +355,7 @@ TEST_F(Dialog, WidgetsLiveInTheClientArea) {
   const WM_STYLE_SET glass = plain(0x800000FF, 2);
   root.add_overlay(new WM_DIALOG(130, 20, 60, 40, nullptr, &glass, nullptr, nullptr, &effects), false);
   wm_test::paint_table(&root);
-  for (const XY& p : {XY{130, 20}, XY{189, 59}}) {
-    EXPECT_EQ(pixel(p.first, p.second), blend(kScreen, kBody, 0x80)) << p.first;
-  }
+  for (const XY& p : {XY{130, 20}, XY{189, 59}}) EXPECT_EQ(pixel(p.first, p.second), blend(kScreen, kBody, 0x80)) << p.first;
   EXPECT_EQ(pixel(190, 59), kScreen);
 }
 
