@@ -507,13 +507,15 @@ TEST_F(BigGrid, ScrollsToAnyRow) {
 TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
   grid->get_cell(0, 0)->set_focus();
   // Down column 0 to row 59, right twice (the second at the last cell of the
-  // row: the key is taken, the focus stays), then up column 1 to row 0.
-  for (const auto& [key, column, first, step] : {std::tuple{XK_Down, 0, 1, 1}, {XK_Right, 1, 59, 0}, {XK_Up, 1, 58, -1}}) {
+  // row: the key is taken, the focus stays), up column 1 to row 0, then left twice.
+  for (const auto& [key, column, first, step] :
+       {std::tuple{XK_Down, 0, 1, 1}, {XK_Right, 1, 59, 0}, {XK_Up, 1, 58, -1}, {XK_Left, 0, 0, 0}}) {
     for (int32_t row = first, press = 0; press < (step ? 59 : 2); row += step, ++press) {
       input.key(key);
       frame();
       ASSERT_TRUE(focus_is(column, row) && key_queue.peek_last_key() == 0u) << row;
       EXPECT_TRUE(grid->is_row_fully_visible(row)) << row;
+      if (key == XK_Down && row == 1) { EXPECT_EQ(grid->get_scroll_offset(), 0); }  // a row in view moves no view
     }
   }
   // Scrolling the view away takes the focus along into the view.
@@ -522,7 +524,7 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
   EXPECT_TRUE(grid->is_row_fully_visible(kRows - 1));
   int32_t column = -1, row = -1;
   ASSERT_TRUE(grid->find_focused_cell(&column, &row, true));
-  EXPECT_EQ(column, 1);
+  EXPECT_EQ(column, 0);
   EXPECT_TRUE(grid->is_row_fully_visible(row)) << row;
   // Page keys and the wheel move the view and never stall.
   input.key(XK_Home);
@@ -792,9 +794,9 @@ TEST_F(Grid, ContentsEmptiedAndRefilledWhileShown) {
     frame();
     grid->set_size(150, 100, false);
     frame();
-    grid->clear(round == 1);
-    EXPECT_EQ(grid->scroll.get_int(PARAMETER::VALUE), 0);
-    EXPECT_EQ(grid->scroll.get_int(PARAMETER::MAXIMUM), 0);
+    ASSERT_NE(grid->scrollbar, nullptr);
+    grid->clear(round == 1);  // the bar goes at once, before any cell of the new contents is placed
+    EXPECT_EQ(std::tuple(grid->scroll.get_int(PARAMETER::VALUE), grid->scroll.get_int(PARAMETER::MAXIMUM), grid->scrollbar.get()), std::tuple(0, 0, nullptr));
     frame();
     EXPECT_EQ(CELL::alive, 0);
   }
