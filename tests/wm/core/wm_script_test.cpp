@@ -484,11 +484,11 @@ TEST_F(Script, AttachedOwnerProcessesFirst) {
   EXPECT_EQ(label.process(), 0);
   OWNER owner;
   label.attached_object = &owner;
-  for (const int32_t answer : {7, 0}) {
+  for (const int32_t answer : {7, 1, 0}) {  // any answer but 0 is the label's
     owner.result = answer;
     EXPECT_EQ(label.process(), answer);
   }
-  EXPECT_EQ(owner.calls, 2);
+  EXPECT_EQ(owner.calls, 3);
 }
 
 int created = 0;
