@@ -79,7 +79,7 @@ protected:
 }  // namespace
 
 TEST_F(ColourSelect, IsTheTitledDialogOfItsWidthEndingAtTheOkButton) {
-  EXPECT_EQ(dialog->width, 439);
+  EXPECT_EQ(std::tuple(dialog->width, dialog->get_entry(14)), std::tuple(439, nullptr));  // no entry past the hex one, 13
   EXPECT_NE(dialog->kind & wm_kind::COLOUR_SELECT, 0u);
   EXPECT_STREQ(dialog->get_text(), "Select a Colour");
   // The client area ends at the bottom of the OK button.

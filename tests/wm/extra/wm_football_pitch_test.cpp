@@ -388,6 +388,9 @@ TEST_F(Pitch, DegenerateSettingsDrawGrassOnlyAndTakeNoPlayers) {
             (std::vector<POINT16>{{0, 0}, {-1, -1}, {0, 0}}));
   draw(p);
   EXPECT_EQ(screen(110, 60), at(s, 100, 50));
+  IMAGE frame, marker;  // a ball and markers of size 0 have frames of nothing
+  p.copy_ball_frame(&frame), p.make_numbered_marker(0, &marker, -1);
+  EXPECT_EQ(std::pair(int{frame.width}, int{marker.width}), std::pair(0, 0));
 }
 
 // ---- The store variant ---------------------------------------------------
@@ -416,8 +419,7 @@ TEST_F(StorePitch, TheVariantTakesTheStoresPicturesAndFallsBackWithoutThem) {
   {
     // No store: the plain pitch's grass, ball and markers.
     WM_PM_FOOTBALL_PITCH p(0, 0, 399, 299, &st, 0, 11, names);
-    EXPECT_EQ(p.get_ball_size(), 10);
-    EXPECT_EQ(p.get_marker_size(), 16);
+    EXPECT_EQ(std::pair(p.get_ball_size(), p.get_marker_size()), std::pair(10, 16));
     EXPECT_NE(at(p.get_surface(), 7, 7), 0xFF00A000u);
   }
   WM_PTM_APP_INFO store;
@@ -428,10 +430,8 @@ TEST_F(StorePitch, TheVariantTakesTheStoresPicturesAndFallsBackWithoutThem) {
   add(store, "marker", 80, 20, 0xFFFF0000);
   WM_PM_FOOTBALL_PITCH p(0, 0, 399, 299, &st, 0, 11, names);
   EXPECT_TRUE(p.visible);  // shown on its page from the start
-  EXPECT_EQ(at(p.get_surface(), 0, 0), 0xFF00A000u);
-  EXPECT_EQ(at(p.get_surface(), 399, 299), 0xFF00A000u);
-  EXPECT_EQ(p.get_ball_size(), 14);
-  EXPECT_EQ(p.get_marker_size(), 20);
+  EXPECT_EQ(std::pair(at(p.get_surface(), 0, 0), at(p.get_surface(), 399, 299)), std::pair(0xFF00A000u, 0xFF00A000u));
+  EXPECT_EQ(std::pair(p.get_ball_size(), p.get_marker_size()), std::pair(14, 20));
   IMAGE frame;
   p.copy_ball_frame(&frame);
   EXPECT_EQ(frame.width, 12);
@@ -460,14 +460,14 @@ TEST_F(StorePitch, ZeroFrameCountsRollStepAndMaximumHeightDrawOneFrameWithoutSha
   st.max_ball_height = 0;
   // Names of their own: the toolkit's image cache outlives each test.
   WM_PTM_APP_INFO store;
-  add(store, "pebble1", 12, 12, 0xFFFFFFFF);
+  add(store, "pebble1", 1, 12, 0xFFFFFFFF);  // a pixel wide
   add(store, "pebble2", 20, 20, 0xFF00FF00);
   add(store, "disc", 20, 20, 0xFF00FF00, 0xFF0000FF);  // pure green and blue halves: the inner and outline colours
   const PITCH_IMAGE_NAMES names{nullptr, "pebble", 0, 2, "disc", -3};
   WM_PM_FOOTBALL_PITCH p(0, 0, 399, 299, &st, 0, 11, names);
   IMAGE frame;
   p.copy_ball_frame(&frame);
-  EXPECT_EQ(frame.width, 12);  // the whole first picture is one frame
+  EXPECT_EQ(frame.width, 1);  // the whole first picture is one frame
   p.set_ball(-10, 350, 500, 0);
   p.set_player(1, 0, 550, 350, 200, false, 0);
   EXPECT_EQ(p.shadow_offset(), 0);
