@@ -68,10 +68,10 @@ TEST_F(Confirm, EveryFormLaysOutAsItsTranscript) {
       {2, 40, {"Yes", "No", nullptr}},             {3, 40, {"Retry", "Skip", "Abort"}},
       {0, 400, {"Ok", "No", "Abort"}},             {4, 400, {"Ok", "No", "Abort"}},
   };
-  for (const auto& r : rows)
+  for (const auto& r : rows)  // the row of none made hidden
     note(std::to_string(r.count) + " of " + std::to_string(r.width),
-         WM_CONFIRM(r.width, 200, "Question", r.texts[0], r.texts[1], r.texts[2], true, a, a, a, 10, 10, r.count,
-                    100, nullptr));
+         WM_CONFIRM(r.width, 200, "Question", r.texts[0], r.texts[1], r.texts[2], r.count != 0, a, a, a, 10, 10,
+                    r.count, 100, nullptr));
   for (const bool single : {true, false})
     note(single ? "single" : "pair",
          WM_CONFIRM(300, 150, "Q", "Go", "Stay", false, a, a, -1, -1, single, 10, nullptr));
