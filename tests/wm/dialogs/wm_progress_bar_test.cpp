@@ -149,7 +149,7 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   b->draw();  // a skin's empty part one pixel high still shows, on that row
   EXPECT_FALSE(ink_of(kEmpty).empty());
   EXPECT_EQ(ink_of(kEmpty), ink_of(kEmpty, RECT::sized(14, 42, 92, 1)));
-  EXPECT_FALSE(b->set_skin(skin, nullptr, nullptr));  // no base name: the frames go
+  EXPECT_FALSE(b->set_skin(skin, nullptr, nullptr) || b->background_frame.is_loaded() || b->full_frame.is_loaded());  // no base name: the frames go
   clear();
   b->draw();
   EXPECT_TRUE(ink_of(kEmpty).empty());
