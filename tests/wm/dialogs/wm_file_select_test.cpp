@@ -193,6 +193,8 @@ TEST_F(FileSelect, ModesListFilterHideDotNamesAndAnswer) {
 
 TEST_F(FileSelect, WalksUpDownByTheDropDownAndThroughTheDrives) {
   WM_FILE_SELECT* d = browser.get();
+  const std::string computer = "All the drives of this computer, as mounted now";  // wider than the drop-down
+  d->my_computer_text.set(computer.c_str());
   d->set_mode(1, &docs, "a.xml", nullptr);
   choose("beta");  // in mode 1 a folder empties the name
   EXPECT_STREQ(d->name_field->get_text(), "");
@@ -209,7 +211,8 @@ TEST_F(FileSelect, WalksUpDownByTheDropDownAndThroughTheDrives) {
   choose("..");  // the home folder has no parent: the drives
   const NAMES drives = {"Home", "File System", path("mnt/cd"), path("mnt/usb")};
   EXPECT_EQ(names(), drives);
-  EXPECT_EQ(std::string(d->location_menu->get_text()) + "|" + d->path_label->text.get_text(PARAMETER::VALUE), "My Computer|My Computer");
+  EXPECT_EQ(std::string(d->location_menu->get_text()) + "|" + d->path_label->text.get_text(PARAMETER::VALUE), computer + "|" + computer);
+  EXPECT_EQ(d->location_menu->x + d->location_menu->width, d->path_label->x + d->path_label->width);  // cut, not widened
   EXPECT_FALSE(d->ok_button->enabled || d->new_folder_button->enabled);
   for (int row = 0; row < 4; ++row) {  // the cdrom's own icon, else the disk's
     COLOUR c = 0;
@@ -220,7 +223,7 @@ TEST_F(FileSelect, WalksUpDownByTheDropDownAndThroughTheDrives) {
   EXPECT_STREQ(d->folder.path, path("mnt/usb").c_str());
   names();
   const int32_t last = d->location_menu->get_popup()->get_item_count() - 1;
-  EXPECT_STREQ(d->location_menu->get_popup()->get_item(last)->get_text(), "My Computer");
+  EXPECT_EQ(d->location_menu->get_popup()->get_item(last)->get_text(), computer);
   choose_level(last);
   EXPECT_EQ(names(), drives);
 
