@@ -337,34 +337,37 @@ TEST_F(TextEdit, BoxWrapsAtSpacesAndMovesByLines) {
     const char* text;
     uint16_t width;
     std::vector<std::string> lines;
+    int end;  // where End puts the caret from the start: a wrapped line ends before the next one's first character
   } rows[] = {
-      {"ab cd\nef", 300, {"ab cd", "\nef"}},
+      {"ab cd\nef", 300, {"ab cd", "\nef"}, 5},
       // A line feed first makes an empty first line; each one after it a
       // line of its own.
-      {"\nab", 300, {"", "\nab"}},
-      {"\n\nx", 300, {"", "\n", "\nx"}},
+      {"\nab", 300, {"", "\nab"}, 0},
+      {"\n\nx", 300, {"", "\n", "\nx"}, 0},
       // Wrapped at the last space; the spaces stay with the line before
       // (0: the box's text area is one pixel wider than "aaa aa").
-      {"aaa  aaa aaa", 0, {"aaa  ", "aaa ", "aaa"}},
-      {"aaa aa", 0, {"aaa aa"}},
-      {"aaa aa \nb", 0, {"aaa aa ", "\nb"}},  // a wrap onto a line feed breaks only once
+      {"aaa  aaa aaa", 0, {"aaa  ", "aaa ", "aaa"}, 4},
+      {"aaa aa", 0, {"aaa aa"}, 6},
+      {"aaa aa \nb", 0, {"aaa aa ", "\nb"}, 7},  // a wrap onto a line feed breaks only once
       // A word wider than the box breaks where it stops fitting, and every
       // line keeps a character, however narrow the box.
-      {"mmmmmmmmmm", 60, {"mm", "mm", "mm", "mm", "mm"}},
-      {"mmm", 8, {"m", "m", "m"}},
+      {"mmmmmmmmmm", 60, {"mm", "mm", "mm", "mm", "mm"}, 1},
+      {"mmm", 8, {"m", "m", "m"}, 0},
   };
   WM_TEXT_EDIT probe(0, 0, 100, 10, "", &plain, nullptr, 0, 0);
   const auto fit = static_cast<uint16_t>(get_screen_image()->get_text_width(255, 65535, -1, "aaa aa") +
                                          2 + probe.left_gap + probe.right_gap);
+  test_support::INPUT_DRIVER input;
   for (const auto& row : rows) {
     WM_TEXT_EDIT_BOX box(0, 0, row.width ? row.width : fit, 150, 100, row.text, &plain, nullptr, 0, 0);
+    box.caret = 0;
     box.draw();
+    WM_SCREEN_OBJECT::focus_object = &box, input.key(0xFF57), box.process();  // End; the box takes the focus with it
     std::vector<std::string> lines;
     for (const auto& l : box.lines()) lines.emplace_back(row.text + l.start, l.length);
-    EXPECT_EQ(lines, row.lines) << row.text;
+    EXPECT_EQ(std::pair(lines, int{box.caret}), std::pair(row.lines, row.end)) << row.text;
   }
   // A drawn box without the focus leaves a typed line feed to others.
-  test_support::INPUT_DRIVER input;
   WM_TEXT_EDIT_BOX idle(0, 0, 300, 150, 100, "ab", &plain, nullptr, 0, 0);
   idle.draw();
   input.key(0xFF0D, '\n');
