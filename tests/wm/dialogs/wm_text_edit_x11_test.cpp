@@ -325,14 +325,14 @@ TEST_F(TextEditX11, ClipboardRoundTripsWithAnotherClient) {
   run_script("Home S-C-Right C-x =_cr\xE8me|0|");
   EXPECT_EQ(other.fetch(pumping), "caf\xC3\xA9");
 
-  // Pasted: line feeds and tabs stay out, a character above 255 comes in
-  // its code run; the filter drops what it rejects; the rest is cut to fit.
+  // Pasted: control characters (line feeds, tabs, DEL, also where the filter takes DEL) stay out, a
+  // character above 255 comes in its code run; the filter drops what it rejects; the rest is cut to fit.
   OTHER_CLIENT owner;
-  owner.own("1a2.b\n\t\xE2\x82\xAC" "3\xC3\xA9" "4567");
-  run_script("End C-v =_cr\xE8me1a2.b\x01,20AC\x01" "3\xE9" "4567|18| #cc");
-  page = {.text = "", .max_length = 5, .filter = WM_TEXT_EDIT::filter_number, .notify = true};
+  owner.own("1a\x7f 2.b\n\t\x1f\xE2\x82\xAC" "3\xC3\xA9" "4567");
+  run_script("End C-v =_cr\xE8me1a_2.b\x01,20AC\x01" "3\xE9" "4567|19| #cc");
+  page = {.text = "", .max_length = 5, .filter = WM_TEXT_EDIT::filter_name, .notify = true};
   ASSERT_NO_FATAL_FAILURE(build_page());
-  run_script("C-v =12.34|5|");
+  run_script("C-v =1a_2b|5|");
   page = {.text = "secret", .password = true};
   ASSERT_NO_FATAL_FAILURE(build_page());
   run_script("C-a C-c C-x =secret|6|");
