@@ -516,6 +516,8 @@ TEST_F(DatabaseTest, DamagedStreamsFailAndLeaveAClearedDatabase) {
   plain.installations.resize(1);
   const size_t files = write(plain).size() - 2 - 4 - 2 - 4 * 4 - 2 - 2;
   for (size_t count : {files, files + 2}) damaged.push_back(write(plain).replace(count, 2, "\xff\x7f"));
+  damaged.push_back(good);  // the toolkit's body style naming a picture longer than any text may be
+  damaged.back().replace(good.rfind(stored(default_dialog_style())) + 4, 4, "\xff\xff\xff\x7f");
   damaged.push_back(good);  // a text length of nearly 4 GiB
   damaged.back().replace(language_name - 4, 4, "\xf0\xff\xff\xff");
   damaged.push_back(good);  // 2 GiB: longer than any text may be
