@@ -188,8 +188,8 @@ TEST_F(PackageLoading, FilesTakeTheirBitsFromThePackagesTable) {
   } rows[] = {
       {"no table", false, "", true, -1, -1, -1},
       {"two names", true, std::string(1, '\0') + both, true, 0700, 0644, -1},
-      {"folders", true, std::string(1, '\0') + u32(2) + entry("a/b/", 01750) + entry("doc/x", 0600), true, -1, 0600,
-       -1, {{"a/b", 0750}}},
+      {"folders", true, std::string(1, '\0') + u32(4) + entry("a/b/", 01750) + entry("c/", 0700) + entry("/", 0777) +
+       entry("doc/x", 0600), true, -1, 0600, -1, {{"a/b", 0750}, {"c", 0700}}},  // "/" names no folder
       {"a name longer than a record's", true, std::string(1, '\0') + u32(1) + entry(too_long, 0600), true, -1, -1, -1},
       {"a count past the entries", true, std::string(1, '\0') + u32(3) + both.substr(4), false, -1, -1, -1},
       {"a name cut short", true, std::string(1, '\0') + u32(1) + u32(100) + "bin/tool", false, -1, -1, -1},
