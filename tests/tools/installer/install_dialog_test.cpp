@@ -16,8 +16,10 @@
 
 #include "database.h"
 #include "data_file.h"
+#include "debug_stream.h"
 #include "image_cache.h"
 #include "scrolling_background.h"
+#include "start_up_trace.h"
 #include "dialog_effects.h"
 #include "file_services.h"
 #include "font.h"
@@ -481,7 +483,8 @@ TEST_F(InstallDialog, AFirstPageThatFadesInCarriesItsDialogInPlace) {
   const COLOUR grey = 0xFF808080;
   data.background_image.clear(&grey, true);
   set_clock(running_clock);
-  for (const uint8_t fades_in : {1, 0}) {
+  DEBUG_STREAM::find("Installer Start-up")->flags |= DEBUG_TO_CONSOLE;
+  for (const uint8_t fades_in : {0, 1}) {
     SCOPED_TRACE(fades_in ? "fading in" : "plain");
     delete manager;
     manager = new WM_PAGE_MANAGER(1, -1);
@@ -493,6 +496,9 @@ TEST_F(InstallDialog, AFirstPageThatFadesInCarriesItsDialogInPlace) {
     EXPECT_GE(running_ms - started, fades_in ? 700u : 0u);
     EXPECT_EQ(manager->running_transition(), 0);
     ASSERT_NE(current_dialog, nullptr);
+    testing::internal::CaptureStdout();  // the start-up trace tells the wizard's frames only once its dialog shows
+    note_wizard_frame(nullptr), note_wizard_frame(current_dialog);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), fades_in ? "start-up: first wizard frame\nstart-up: wizard at rest\n" : "");
     const INSTALL_DIALOG& d = *current_dialog;
     EXPECT_EQ(d.is_moving(), !fades_in);
     EXPECT_EQ(d.y, fades_in ? 90 : -d.height);
