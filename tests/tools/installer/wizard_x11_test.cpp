@@ -10,6 +10,7 @@
 // signal or the window's close button asks once before the run ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -308,6 +309,26 @@ TEST_F(WizardClickThrough, CloseRequestsAskOnceStayKeepsTheRunLeaveEndsIt) {
   ASSERT_TRUE(click_bottom_button(again, q2, 1));  // Leave
   EXPECT_EQ(wait_for_end(30), 1);
   EXPECT_FALSE(test_support::file_exists(package));
+}
+
+// A signal while the splash shows is held for the wizard to answer: the run is not ended by it. Its
+// standard output, a pipe with room for its first line alone, holds it at the next, the splash shown.
+TEST_F(WizardClickThrough, ASignalDuringTheSplashDoesNotEndTheRun) {
+  const std::string first = test_support::run_program({program, "--vorn-showdebug=all", "-h"}, {"DISPLAY="}).out;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::string filler(fcntl(out[1], F_GETPIPE_SZ) - first.find('\n') - 1, '.');
+  ASSERT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  if ((pid = fork()) == 0) {
+    setenv("DISPLAY", display_name.c_str(), 1), setenv("HOME", scratch.file("home").c_str(), 1), dup2(out[1], 1);
+    setenv("TMPDIR", scratch.path().c_str(), 1), execl(program.c_str(), "demo-setup", "--vorn-showdebug=all", nullptr);
+    _exit(127);
+  }
+  const std::string call = "/proc/" + std::to_string(pid) + "/syscall";  // a write to standard output
+  ASSERT_TRUE(wait_for([&] { return test_support::read_file(call).rfind("1 0x1 ", 0) == 0; }, 30));
+  kill(pid, SIGTERM);
+  EXPECT_NE(wait_for_end(1), 128 + SIGTERM);
+  close(out[0]), close(out[1]);
 }
 
 // Licences long enough for pages of the licence window: a heading with a
