@@ -51,28 +51,19 @@ protected:
 };
 
 void expect_cleared(const DATABASE& data) {
-  EXPECT_EQ(data.settings_value, 0);
-  EXPECT_EQ(data.show_filenames, 1);
-  EXPECT_EQ(data.file_cache_sz, 1048576u);
-  EXPECT_STREQ(data.default_language_name, "");
-  EXPECT_EQ(data.window.width, 300);
+  EXPECT_EQ(std::vector<int64_t>({data.settings_value, data.show_filenames, data.file_cache_sz, data.window.width,
+                                  data.file_select.width, data.background.speed, data.check_desktop_size.width,
+                                  data.use_system_paths + data.desktop_shortcut + data.menu_shortcut,
+                                  data.current_language, data.current_page, data.total_file_count}),
+            std::vector<int64_t>({0, 1, 1048576, 300, -1, 600, -1, 3, 0, 2, 0}));
+  EXPECT_EQ(std::string(data.default_language_name) + "|" + data.application.app_string + "|" + data.install_folder +
+                "|" + data.skin_path,
+            "||$ROOT0|");
   // The boxes are centred (-1) at their default sizes and can be dragged.
   auto box = [](const DATABASE_BOX& b) { return std::vector<int>{b.x, b.y, b.width, b.height, b.can_drag}; };
   EXPECT_EQ(box(data.exit), (std::vector<int>{-1, -1, 200, 150, 1}));
   EXPECT_EQ(box(data.error), (std::vector<int>{-1, -1, 400, 300, 1}));
-  EXPECT_EQ(data.file_select.width, -1);
-  EXPECT_EQ(data.background.speed, 600);
-  EXPECT_STREQ(data.application.app_string, "");
-  EXPECT_EQ(data.check_desktop_size.width, -1);
-  EXPECT_TRUE(data.installations.empty());
-  EXPECT_TRUE(data.languages.empty());
-  EXPECT_TRUE(data.installer_clients.empty());
-  EXPECT_STREQ(data.install_folder, "$ROOT0");
-  EXPECT_STREQ(data.skin_path, "");
-  EXPECT_EQ(data.use_system_paths + data.desktop_shortcut + data.menu_shortcut, 3);
-  EXPECT_EQ(data.current_language, 0);
-  EXPECT_EQ(data.current_page, 2);
-  EXPECT_EQ(data.total_file_count, 0);
+  EXPECT_TRUE(data.installations.empty() && data.languages.empty() && data.installer_clients.empty());
 }
 
 TEST_F(DatabaseTest, NewDatabaseHoldsTheDefaultsAndClearKeepsWhatItShould) {

@@ -200,11 +200,10 @@ TEST_F(PackageLoading, FilesTakeTheirBitsFromThePackagesTable) {
     make_package(&bytes, {}, row.has_table ? &row.table : nullptr);
     ASSERT_EQ(data.load_package("installer.pkg"), row.loads);
     if (!row.loads) continue;
-    EXPECT_EQ(data.installations[0].files[0].permissions, row.tool);
-    EXPECT_EQ(data.installations[1].files[0].permissions, row.tool);
-    EXPECT_EQ(data.installations[0].files[1].permissions, row.doc);
-    EXPECT_EQ(data.installations[0].files[2].permissions, row.long_name);
-    EXPECT_EQ(data.installations[0].files[3].permissions, -1);
+    const std::vector<DATABASE_FILE>& files = data.installations[0].files;
+    EXPECT_EQ(std::vector<int32_t>({files[0].permissions, data.installations[1].files[0].permissions, files[1].permissions,
+                                    files[2].permissions, files[3].permissions}),
+              std::vector<int32_t>({row.tool, row.tool, row.doc, row.long_name, -1}));
     EXPECT_EQ(data.folder_modes, row.folders);
   }
 }

@@ -108,8 +108,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   save(language, "language");
   uint32_t face = 0;
   const RECT_FOUND d = dialog_of(language, &face);
-  ASSERT_GT(d.x2 - d.x1, 300);  // the demo's 420 x 300 dialog
-  ASSERT_GT(d.y2 - d.y1, 200);
+  ASSERT_TRUE(d.x2 - d.x1 > 300 && d.y2 - d.y1 > 200);  // the demo's 420 x 300 dialog
   const std::string temporary = temporary_folder();
   ASSERT_FALSE(temporary.empty());
   ASSERT_TRUE(test_support::file_exists(temporary + "/installer.pkg"));
@@ -137,8 +136,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   const PICTURE options = settle();
   save(options, "options");
   const RECT_FOUND there = dialog_of(options);
-  EXPECT_EQ(there.x1, moved.x1);
-  EXPECT_EQ(there.y1, moved.y1);
+  EXPECT_EQ(std::pair(there.x1, there.y1), std::pair(moved.x1, moved.y1));
 
   // The browse button: on the rows of the options grid's upper part where
   // the grid is dark in the middle (above the grid and at its rounded
@@ -237,8 +235,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   // Finish ends the program cleanly, its unpacked package gone.
   ASSERT_TRUE(click_bottom_button(readme, there, 0));
   EXPECT_EQ(wait_for_end(30), 0);
-  EXPECT_FALSE(test_support::file_exists(temporary + "/installer.pkg"));
-  EXPECT_FALSE(test_support::file_exists(temporary));
+  EXPECT_FALSE(test_support::file_exists(temporary + "/installer.pkg") || test_support::file_exists(temporary));
 
   // The same installer without a window, into the same folder.
   const std::string window_log = test_support::read_file(target() + "/install_log.txt");
@@ -271,8 +268,7 @@ TEST_F(WizardClickThrough, TheSplashComesFirstAndTaskBarsKnowTheWindow) {
   EXPECT_NE(first, window);
   XClassHint hint = {};
   ASSERT_TRUE(XGetClassHint(probe, window, &hint));
-  EXPECT_STREQ(hint.res_name, "demo-setup");
-  EXPECT_STREQ(hint.res_class, "Demo-setup");
+  EXPECT_EQ(std::string(hint.res_name) + " " + hint.res_class, "demo-setup Demo-setup");
   XFree(hint.res_name);
   XFree(hint.res_class);
 }
@@ -304,8 +300,7 @@ TEST_F(WizardClickThrough, CloseRequestsAskOnceStayKeepsTheRunLeaveEndsIt) {
   close_request();
   const PICTURE again = settle();
   const RECT_FOUND q2 = largest_change(before, again);
-  EXPECT_EQ(std::make_pair(q2.x1, q2.y1), std::make_pair(q.x1, q.y1));
-  EXPECT_EQ(std::make_pair(q2.x2, q2.y2), std::make_pair(q.x2, q.y2));
+  EXPECT_EQ(std::tuple(q2.x1, q2.y1, q2.x2, q2.y2), std::tuple(q.x1, q.y1, q.x2, q.y2));
   ASSERT_TRUE(click_bottom_button(again, q2, 1));  // Leave
   EXPECT_EQ(wait_for_end(30), 1);
   EXPECT_FALSE(test_support::file_exists(package));
@@ -663,8 +658,7 @@ TEST_F(SmallScreen, OptionsPageWarnsAndTheLogKeepsTheMessage) {
   save(answered, "small_screen_after_no");
   const RECT_FOUND warning = changed_box(warned, answered);
   ASSERT_TRUE(warning.found());
-  EXPECT_GT(warning.x2 - warning.x1, 150);  // the whole warning went
-  EXPECT_GT(warning.y2 - warning.y1, 100);
+  EXPECT_TRUE(warning.x2 - warning.x1 > 150 && warning.y2 - warning.y1 > 100);  // the whole warning went
   EXPECT_EQ(wait_for_end(0), -1);  // the wizard runs on
 
   // Install: the log's third header line is the warning's text.
@@ -672,8 +666,7 @@ TEST_F(SmallScreen, OptionsPageWarnsAndTheLogKeepsTheMessage) {
   ASSERT_TRUE(wait_for_install());
   const std::vector<std::string> lines = lines_of(test_support::read_file(target() + "/install_log.txt"));
   ASSERT_GT(lines.size(), 6u);
-  EXPECT_EQ(lines[5], "ERROR: screen 800x600 does not meet minimum requirement of 1024x768");
-  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[5] + "|" + lines[6], "ERROR: screen 800x600 does not meet minimum requirement of 1024x768|");
 }
 
 // A display that is there but cannot hold the window (its dialog is larger

@@ -126,8 +126,7 @@ TEST_F(FileSelect, ModesListFilterHideDotNamesAndAnswer) {
     d->show_hidden = row.show_hidden;
     d->set_mode(row.mode, &docs, nullptr, row.extension);
     EXPECT_EQ(names(), row.shown) << int{row.mode};
-    EXPECT_EQ(d->ok_button->enabled != 0, row.mode == 3);  // a file mode wants a name
-    EXPECT_EQ(d->new_folder_button->enabled != 0, row.mode != 1);
+    EXPECT_EQ(std::pair(d->ok_button->enabled != 0, d->new_folder_button->enabled != 0), std::pair(row.mode == 3, row.mode != 1));  // a file mode wants a name
     EXPECT_STREQ(d->get_text(), row.title);
   }
   EXPECT_STREQ(static_cast<WM_BUTTON*>(d->list->get_cell(2, 5))->get_text(), "5.0 b");
