@@ -186,7 +186,9 @@ TEST_F(PackageTest, RoundTripsAtBlockEdgesAndSeveralMebibytes) {
     uint32_t blocks;
   };
   const Case cases[] = {
-      {"empty", 0, 1}, {"one_block", 1024, 1}, {"one_more", 1025, 2}, {"three", 3 * 1024, 3}};
+      {"empty", 0, 1}, {"one_block", 1024, 1}, {"one_more", 1025, 2}, {"three", 3 * 1024, 3},
+      // Extraction writes in pieces of 256 KiB: the last byte is a piece of its own.
+      {"quarter_mebibyte_and_one", 256 * 1024 + 1, 257}};
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
   ASSERT_TRUE(package.is_open());
   for (const Case& c : cases) {
