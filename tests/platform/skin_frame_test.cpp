@@ -515,10 +515,22 @@ TEST_F(SkinFrame, PartlyOffTheTargetDrawsInPlace) {
     for (int x = 0; x < 17; ++x) ASSERT_EQ(pixel(target, x, y), want.at(x + 3, y + 2));
   EXPECT_EQ(pixel(target, 17, 0), 0u);
 
-  // An inverted rectangle is no frame at all.
+  // A rectangle that is no frame (inverted, with no width or height, past the largest image)
+  // draws nothing and keeps the last frame's picture; the largest frames are drawn.
   IMAGE other(30, 30);
-  frame.draw(10, 10, 5, 5, 0, &other, BLIT_COPY);
-  EXPECT_EQ(pixel(other, 7, 7), 0u);
+  constexpr uint16_t kLast = IMAGE_MAX_SIZE - 1;
+  const struct {
+    uint16_t x1, x2, y2;
+    int w, h;  // the picture's size after the draw
+  } draws[] = {{10, 5, 15, 20, 12}, {10, 15, 5, 20, 12}, {10, 9, 15, 20, 12}, {10, 15, 9, 20, 12},
+               {0, kLast, 0, kLast + 1, 1}, {0, kLast + 1, 0, kLast + 1, 1}, {0, 0, kLast, 1, kLast + 1},
+               {0, 0, kLast + 1, 1, kLast + 1}};
+  for (const auto& d : draws) {
+    frame.draw(d.x1, d.x1, d.x2, d.y2, 0, &other, BLIT_COPY);
+    ASSERT_NE(frame.composite, nullptr);
+    EXPECT_EQ(std::tuple(frame.composite->width, frame.composite->height), std::tuple(d.w, d.h)) << d.x2 << "," << d.y2;
+  }
+  EXPECT_EQ(pixels_at(other, {{7, 7}, {10, 10}}), std::vector<uint32_t>(2, 0u));
 }
 
 TEST_F(SkinFrame, TwoDrawsAtOneSizeComposeOnce) {
