@@ -185,6 +185,13 @@ TEST_F(Grid, CellsArePlacedReplacedAndRefused) {
   EXPECT_EQ(grid->find_object_at(99, 39), label);  // its last pixel; beside it no cell
   EXPECT_EQ(grid->find_object_at(100, 39), grid.get());
   EXPECT_EQ(grid->find_object_at(200, 39), nullptr);  // beside the grid
+  // Cells are found from either end, the last row's too; a stranger nowhere.
+  for (const bool forward : {true, false}) {
+    int32_t at[4] = {-1, -1, -1, -1};
+    EXPECT_TRUE(grid->find_cell(second, &at[0], &at[1], forward) && grid->find_cell(label, &at[2], &at[3], forward));
+    EXPECT_EQ(std::vector<int32_t>(at, at + 4), (std::vector<int32_t>{1023, 1, 3, 0})) << forward;
+    EXPECT_FALSE(grid->find_cell(&refused, at, at, forward) || grid->find_cell(nullptr, at, at, forward)) << forward;
+  }
   // Taken out without being deleted, a cell is hidden and gives up the focus.
   WM_SCREEN_OBJECT::focus_object = label;
   grid->remove_child(label, false, false);
