@@ -472,6 +472,7 @@ TEST_F(FolderTest, StoredFormsThatNoLongerFitReadAsApp) {
   EXPECT_FALSE(folder.get_from_data_device(&short_device));
   EXPECT_EQ(short_device.error, 1);
   EXPECT_STREQ(folder.path, "/");
+  EXPECT_FALSE(folder.put_to_data_device(nullptr) || folder.get_from_data_device(nullptr));
 }
 
 // Known variables are told from unknown ones without making their folders.

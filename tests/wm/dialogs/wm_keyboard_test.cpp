@@ -37,10 +37,10 @@ protected:
 
 // The built-in layout on a keyboard 600 by 150 at (10, 20), a line per row:
 // each key's label (in brackets when hidden), box, click events and marks
-// (t a tooltip, s taking the focus, h the highlight, l latched); then what
+// (t a tooltip, s taking the focus, h the highlight, l latched, p pressed); then what
 // each key of the lower rows leaves to type when clicked in turn, with the
 // Shift, Caps and Ext state after it, the faces the toggles reach, Enter
-// latched and a cell that holds no button. Against
+// latched and let go, and a cell that holds no button. Against
 // tests/references/dialogs4/keyboard_keys.txt.
 TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
   WM_KEYBOARD k(10, 20, 10 + 599, 20 + 149, nullptr, &keyboard_layout, 5, 0, 1);
@@ -58,7 +58,7 @@ TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
         if (boxes)
           out += "@" + wm_test::box_text(b->x, b->y, b->width, b->height) + "/" + std::to_string(b->event_mask) +
                  (b->tooltip ? "t" : "") + (b->is_selectable() ? "s" : "") + (b->highlighted ? "h" : "") +
-                 (b->latched ? "l" : "");
+                 (b->latched ? "l" : "") + (b->pressed ? "p" : "");
       }
       out += "\n";
     }
@@ -85,6 +85,7 @@ TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
   ASSERT_NE(k.grid->add_text_cell(0, 5, "note", nullptr), nullptr);
   face("enter latched, a note below", true);
   k.set_enter_latched(false);
+  face("enter let go", true);
   EXPECT_FALSE(k.any_enter_latched());
   EXPECT_EQ(WM_KEYBOARD::on_key(nullptr, 0, reinterpret_cast<uintptr_t>(&k)) + WM_KEYBOARD::on_key(k.get_key_button(1, 0), 0, 0), 0);
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "keyboard_keys", out));
