@@ -6,6 +6,7 @@
 #include <memory>
 #include <tuple>
 
+#include "wm_button.h"
 #include "wm_dialog.h"
 #include "wm_image.h"
 #include "wm_page_manager.h"
@@ -91,10 +92,13 @@ TEST_F(TemplateBuilder, TypeZeroAsksTheCustomHookAndFallsBackToALabel) {
 }
 
 // Every kind a template builds carries the template's two words to its
-// callback, and the callback itself where the kind calls back.
+// callback, and the callback itself where the kind calls back; a button its
+// disabled state and hot key too.
 TEST_F(TemplateBuilder, EveryKindCarriesTheTemplatesWords) {
   t.user_word_1 = 8;
   t.user_word_2 = 9;
+  t.enabled = 0;
+  t.hotkey = 0xFF0D;
   t.set_text("x");
   (t.image = store.add_image())->picture = &dot;
   for (uint32_t type : {wm_kind::SCRIPT, wm_kind::TYPING_SCRIPT, wm_kind::BUTTON, wm_kind::IMAGE,
@@ -106,6 +110,10 @@ TEST_F(TemplateBuilder, EveryKindCarriesTheTemplatesWords) {
     EXPECT_EQ(made->action_word_1, 8u) << type;
     EXPECT_EQ(made->action_word_2, 9u) << type;
     if (type == wm_kind::IMAGE) { EXPECT_EQ(static_cast<WM_IMAGE*>(made.get())->image.width, 1); }
+    if (type == wm_kind::BUTTON) {
+      const auto* button = static_cast<WM_BUTTON*>(made.get());
+      EXPECT_EQ(std::tuple(button->enabled, button->hotkey), std::tuple(uint8_t{0}, 0xFF0Du));
+    }
     if (type != wm_kind::SCRIPT && type != wm_kind::TYPING_SCRIPT) {
       EXPECT_EQ(made->action_callback, some_callback) << type;
     }
