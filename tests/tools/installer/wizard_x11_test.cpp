@@ -108,7 +108,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   save(language, "language");
   uint32_t face = 0;
   const RECT_FOUND d = dialog_of(language, &face);
-  ASSERT_TRUE(d.x2 - d.x1 > 300 && d.y2 - d.y1 > 200);  // the demo's 420 x 300 dialog
+  ASSERT_TRUE(d.x2 - d.x1 > 300 && d.y2 - d.y1 > 200) << d.x2 - d.x1 << "x" << d.y2 - d.y1;  // the demo's 420 x 300 dialog
   const std::string temporary = temporary_folder();
   ASSERT_FALSE(temporary.empty());
   ASSERT_TRUE(test_support::file_exists(temporary + "/installer.pkg"));
@@ -658,7 +658,8 @@ TEST_F(SmallScreen, OptionsPageWarnsAndTheLogKeepsTheMessage) {
   save(answered, "small_screen_after_no");
   const RECT_FOUND warning = changed_box(warned, answered);
   ASSERT_TRUE(warning.found());
-  EXPECT_TRUE(warning.x2 - warning.x1 > 150 && warning.y2 - warning.y1 > 100);  // the whole warning went
+  EXPECT_TRUE(warning.x2 - warning.x1 > 150 && warning.y2 - warning.y1 > 100)  // the whole warning went
+      << warning.x2 - warning.x1 << "x" << warning.y2 - warning.y1;
   EXPECT_EQ(wait_for_end(0), -1);  // the wizard runs on
 
   // Install: the log's third header line is the warning's text.
