@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "image.h"
@@ -66,6 +67,8 @@ TEST_F(HeadlessScreen, AnyOddSizeIsDrawnThroughTheNormalImageCalls) {
   set_screen_size(17, 5);
   EXPECT_EQ(at(*screen, 12, 4), 0xFF000000u);
   EXPECT_EQ(screen->width, 17);
+  set_screen_size(1, 1);  // the smallest screen is a whole pixel
+  EXPECT_EQ(std::pair(get_screen_width(), get_screen_height()), (std::pair<int16_t, int16_t>(1, 1)));
   set_screen_size(0, 9);
   EXPECT_EQ(screen->pixels, nullptr);
   EXPECT_EQ(get_screen_width(), 0);

@@ -677,6 +677,11 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
   grid->rows_per_page = 4;
   grid->set_size(200, 103, false);
   EXPECT_EQ((std::vector<int>{grid->default_row_height, grid->get_row(7)->height}), (std::vector<int>{25, 25}));
+  // Once every row fits, the bar goes and row 0 is as wide as the rest again.
+  grid->delete_rows(2, 19);
+  frame();
+  EXPECT_EQ(std::tuple(grid->scrollbar == nullptr, grid->get_cell(0, 0)->get_width(), grid->get_cell(0, 1)->get_width()),
+            std::tuple(true, 200, 200));
 }
 
 TEST_F(Grid, TabWalksTheCellsInViewRowByRow) {

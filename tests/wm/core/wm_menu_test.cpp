@@ -239,6 +239,16 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   frame();
   EXPECT_EQ(heard.back(), "Pick");
   EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
+  // A choice in a free pop-up's sub-menu hides the pop-up too.
+  auto* parent = new WM_FLOATING_MENU(200, 60, nullptr, &body, &body, &button, nullptr, true, false, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  WM_MENU* more = parent->add_submenu("More", false, true, nullptr, nullptr);
+  WM_BUTTON* deep = more->get_popup()->add_item("Deep", note, 0, 0, false);
+  root.add_overlay(parent, false);
+  frames(20, more);  // resting on it opens it
+  click_on(deep);
+  frames(2);
+  EXPECT_EQ(std::pair(heard.back(), parent->visible), std::pair(std::string("Deep"), uint8_t{0}));
 }
 
 // In a menu longer than the screen the focused item is never the one an

@@ -182,6 +182,8 @@ TEST_F(TextWin, WrapsWithinTheAreaAndJustifiesInsideIt) {
     EXPECT_EQ(rows(), c.expected);
     for (int32_t r = 0; r < win->get_row_count(); ++r) {
       EXPECT_GE(win->get_row(r).length, 1);
+      // A pointer right of a row picks its last character, never the next row's first.
+      EXPECT_EQ(win->char_at(r, win->text_area().x2), win->get_row(r).length - 1) << r;
       if (win->get_row(r).length > 1) {
         EXPECT_LE(win->row_width(r, INT32_MAX), w - gaps) << r;
       }
