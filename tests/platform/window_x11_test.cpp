@@ -277,6 +277,7 @@ TEST_F(WindowX11, ShowsExactlyTheAreasSent) {
     std::vector<RECT> areas;
     bool handed_over;  // else marked in the dirty rectangle
     std::vector<RECT> shown = {};  // where the frame shows, when not just the areas
+    RECT stray = {};                 // drawn outside the areas handed over, and marked
   } frames[] = {
       {"whole frame", {RECT::sized(0, 0, w, h)}, false},
       {"nothing marked", {}, false},
@@ -289,12 +290,15 @@ TEST_F(WindowX11, ShowsExactlyTheAreasSent) {
          for (int i = 0; i < 33; ++i) steps.push_back(RECT::sized(10 + 5 * i, 60 + i, 1, 1));
          return steps;
        }(), true, {RECT{10, 60, 170, 92}}},
+      {"drawing marked outside the area handed over", {RECT::sized(0, 0, 21, 21)}, true,
+       {RECT::sized(0, 0, 21, 21), RECT::sized(200, 100, 10, 10)}, RECT::sized(200, 100, 10, 10)},
   };
   int round = 0;
   for (const auto& f : frames) {
     ++round;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) screen->pixels[y * screen->stride + x] = noise(x, y, round);
+    if (!f.stray.empty()) screen->add_dirty_rect(f.stray);
     if (f.handed_over)
       hand_over_screen_changes(f.areas.data(), static_cast<int32_t>(f.areas.size()));
     else

@@ -682,6 +682,9 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
   frame();
   EXPECT_EQ(std::tuple(grid->scrollbar == nullptr, grid->get_cell(0, 0)->get_width(), grid->get_cell(0, 1)->get_width()),
             std::tuple(true, 200, 200));
+  grid->rows_per_page = 500;  // more rows a page than pixels: rows of one pixel
+  grid->set_size(200, 104, false);
+  EXPECT_EQ(grid->default_row_height, 1);
 }
 
 TEST_F(Grid, TabWalksTheCellsInViewRowByRow) {

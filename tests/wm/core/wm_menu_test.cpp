@@ -144,7 +144,7 @@ protected:
 TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   WM_MENU* menu = add_menu(10, 10, "Fruit");
   WM_FLOATING_MENU* popup = menu->get_popup();
-  for (const std::string text : {"Apple", "Apricot", "Banana", "Blueberry", "Cherry", "Cranberry"})
+  for (const std::string text : {"Azure", "Apple", "Banana", "Blueberry", "Cherry", "Cranberry"})
     ASSERT_NE(popup->add_item(text.c_str(), note, 0, 0, text == "Cherry"), nullptr) << text;
   ASSERT_EQ(popup->get_item_count(), 7);  // the separator is row 4
   // Separators at the end are no part of what shows: the pop-up keeps its height.
@@ -171,8 +171,8 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
       {wm_key::UP, nullptr, 0, 3, ""},  // over the separator
       {wm_key::HOME, nullptr, 0, 0, ""}, {wm_key::PAGE_DOWN, nullptr, 0, 6, ""},
       {wm_key::PAGE_UP, nullptr, 0, 0, ""},  // less than a page from the top
-      {0, "b", 500, 2, "b"},
-      {0, "L", 100, 3, "bL"},  // case does not matter
+      {0, "aZ", 500, 0, "aZ"}, {0, "b", 500, 2, "b"},
+      {0, "L", 100, 3, "bL"},  // case does not matter, up to Z
       {0, "c", 401, 5, "c"},   // a pause starts a new prefix
       {0, "ranb", 0, 6, "cranb"},
       {0, "x", 0, 6, "cranb"},  // a sixth character is ignored
