@@ -675,8 +675,8 @@ TEST_F(Button, DragAndDrop) {
   EXPECT_FALSE(WM_SCREEN_OBJECT::is_overlay(b));
   input.release(2);
   frame(root);
-  EXPECT_EQ(drags, (std::vector<uint32_t>{drag_event::START, drag_event::DROP, drag_event::START,
-                                          drag_event::RELEASE_IN_PLACE}));
+  // Start, drop, start, released in place: the numbers a drag callback hears.
+  EXPECT_EQ(drags, (std::vector<uint32_t>{1, 4, 1, 2}));
   // A dragging frame stands in for the button at its size; a drag icon,
   // however narrow, for either, at the pointer's offset. Each is checked at
   // its far corner. With a new button's drag mask the callback hears nothing.
