@@ -667,6 +667,8 @@ TEST_F(FolderTest, TraceListsEveryVariable) {
   EXPECT_NE(out.find("$APP => " + app + " (" + app + ")\n"), std::string::npos) << out;
   EXPECT_NE(out.find("$ROOT0 => " + home + " (" + home + ")\n"), std::string::npos) << out;
   EXPECT_NE(out.find("$ICONDATA => /tmp (/tmp)\n"), std::string::npos) << out;
+  // The temporary folder is a standard one; without standard folders it is the program's own.
+  EXPECT_NE(out.find(" (" + app + "/temp)\n", out.find("$TEMP => " + root + "/tmp/vorntest-")), std::string::npos) << out;
 
   // Silent while the stream has no output.
   ::testing::internal::CaptureStdout();
