@@ -1142,7 +1142,14 @@ TEST_F(FileServicesTest, TemporaryFolderIsPrivateAndMadeOncePerRun) {
   ASSERT_EQ(symlink(work.c_str(), (made + "/to_work").c_str()), 0);
   ASSERT_EQ(mkdir((made + "/sub").c_str(), 0755), 0);
   ASSERT_TRUE(ts::write_file(made + "/sub/file", "f"));
+  // Without standard input "sub" opens as descriptor 0, and is still
+  // entered and closed.
+  const int input = dup(0);
+  close(0);
   remove_temporary_folder();
+  EXPECT_EQ(fcntl(0, F_GETFD), -1);
+  dup2(input, 0);
+  close(input);
   EXPECT_FALSE(ts::file_exists(made));
   EXPECT_EQ(ts::read_file(work + "/keep"), "k");
   EXPECT_STREQ(get_temporary_folder_path(), "");

@@ -520,9 +520,10 @@ TEST_F(Menu, ListBoxCutsItsTextWholeCharactersFromTheEnd) {
   }
 }
 
+// The menu is hidden before its chosen item's callback runs.
 int32_t clear_and_refill(WM_SCREEN_OBJECT* item, uintptr_t popup_word, uintptr_t) {
-  heard.emplace_back(static_cast<WM_BUTTON*>(item)->get_text());
   auto* popup = reinterpret_cast<WM_FLOATING_MENU*>(popup_word);
+  heard.push_back(std::string(static_cast<WM_BUTTON*>(item)->get_text()) + (popup->visible ? " shown" : ""));
   popup->clear_items();
   popup->add_item("Fresh", note, 0, 0, false);
   return 0;
