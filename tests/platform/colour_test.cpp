@@ -302,6 +302,11 @@ TEST(Colour, AdjustLightnessReflectsAtTheEnds) {
   out = 0xFF000000u;
   colour_adjust_lightness(&out, &red, -0.25);  // lightness 0.25
   EXPECT_EQ(out, 0xFF7F0000u);
+  // The ends themselves are reached, not reflected.
+  colour_adjust_lightness(&out, &white, -1.0);
+  EXPECT_EQ(out, 0xFF000000u);
+  colour_adjust_lightness(&out, &red, 0.5);
+  EXPECT_EQ(out, 0xFFFFFFFFu);
 }
 
 TEST(Colour, ContrastOfAlikeAndDifferentColours) {

@@ -137,4 +137,12 @@ TEST_F(Confirm, FitsItsTitleButtonsAndMessageWithinTheView) {
   lone.fit_to_texts();
   EXPECT_EQ(lone.width, 604);  // its gap of 600, a pixel past the text, the right gap of 1 and the frame's 2
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "confirm_fitted", out));
+  // A message exactly as tall as the view still fits it: no wider.
+  WM_CONFIRM exact(200, 150, "Quit", true, nullptr, 0, 300, 200, false, 100, nullptr);
+  exact.message_window->add_text("Leave the set-up now? Nothing is lost by it.", "", nullptr, true, true);
+  exact.fit_to_texts();
+  const int fitted_w = exact.width;
+  exact.message_window->top_gap = static_cast<uint16_t>(exact.message_window->top_gap + 600 - exact.height);
+  exact.fit_to_texts();
+  EXPECT_EQ(std::pair(+exact.width, +exact.height), std::pair(fitted_w, 600));
 }
