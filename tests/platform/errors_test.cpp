@@ -15,6 +15,7 @@
 #include "command.h"
 #include "picture_compare.h"
 #include "test_support.h"
+#include "timing.h"
 
 using test_support::ScratchDir;
 using test_support::read_file;
@@ -336,6 +337,22 @@ TEST_F(ErrorsTest, ControlCharactersReachTheConsoleEscaped) {
   }
   ChildOutput fatal = in_child([] { fatal_exit("Bad\x1b]0;owned\x07\x9b"); });
   EXPECT_EQ(fatal.out, "\nError, unable to continue...\n\nBad\\x1b]0;owned\\x07\\u009b\n\n");
+}
+
+// A held line leaves at once only when a calendar second has passed since
+// the last line left (the child ends with _exit, so only what left shows).
+uint64_t console_ms = 5000;
+TEST_F(ErrorsTest, HeldConsoleLinesLeaveOncePerSecond) {
+  for (const uint64_t later : {5999, 6000}) {
+    ChildOutput child = in_child([later] {
+      set_clock([] { return console_ms; });
+      console_write_utf8("now\n");
+      console_ms = later;
+      console_write_utf8_held("held\n");
+      _exit(0);
+    });
+    EXPECT_EQ(child.out, later == 6000 ? "now\nheld\n" : "now\n");
+  }
 }
 
 TEST_F(ErrorsTest, DebugFileIsTruncatedOnFirstWriteThenAppended) {

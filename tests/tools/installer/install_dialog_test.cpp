@@ -498,6 +498,12 @@ TEST_F(InstallDialog, AFirstPageThatFadesInCarriesItsDialogInPlace) {
     ASSERT_NE(current_dialog, nullptr);
     testing::internal::CaptureStdout();  // the start-up trace tells the wizard's frames only once its dialog shows
     note_wizard_frame(nullptr), note_wizard_frame(current_dialog);
+    if (!fades_in) {  // just left of the screen is as far off it as just above
+      const int16_t x = current_dialog->x, y = current_dialog->y;
+      current_dialog->x = static_cast<int16_t>(-current_dialog->width), current_dialog->y = 90;
+      note_wizard_frame(current_dialog);
+      current_dialog->x = x, current_dialog->y = y;
+    }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), fades_in ? "start-up: first wizard frame\nstart-up: wizard at rest\n" : "");
     const INSTALL_DIALOG& d = *current_dialog;
     EXPECT_EQ(d.is_moving(), !fades_in);
