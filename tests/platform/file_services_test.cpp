@@ -634,6 +634,7 @@ TEST_F(FileServicesTest, WriteOnlyFileThatCannotBeReadIsNotTruncated) {
 }
 
 TEST_F(FileServicesTest, CopyKeepsBytesAndPermissionBitsAndReplacesTheTarget) {
+  const size_t descriptors = open_descriptors();
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
   std::string odd_name = "a \"b\" $(touch pwned) `x`'y'";
@@ -656,6 +657,7 @@ TEST_F(FileServicesTest, CopyKeepsBytesAndPermissionBitsAndReplacesTheTarget) {
   alarm(0);
 
   EXPECT_EQ(names_in(work + "/out"), std::vector<std::string>{"copy"});  // nothing else
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 [[noreturn]] void copy_under_size_limit(const std::string& work, bool unnamed, bool stream) {

@@ -218,8 +218,9 @@ TEST_F(FileSelect, WalksUpDownByTheDropDownAndThroughTheDrives) {
     static_cast<WM_IMAGE*>(d->list->get_cell(0, row))->image.get_pixel(0, 1, &c);
     EXPECT_EQ(c, row == 2 ? kCdrom : kDisk) << row;
   }
-  choose(path("mnt/usb"));
-  EXPECT_STREQ(d->folder.path, path("mnt/usb").c_str());
+  d->name_field->set_text("typed");
+  choose(path("mnt/usb"));  // a drive empties the name too
+  EXPECT_EQ(std::string(d->folder.path) + "|" + d->name_field->get_text(), path("mnt/usb") + "|");
   names();
   const int32_t last = d->location_menu->get_popup()->get_item_count() - 1;
   EXPECT_EQ(d->location_menu->get_popup()->get_item(last)->get_text(), computer);

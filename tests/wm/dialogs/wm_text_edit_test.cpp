@@ -161,9 +161,10 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   field.set_text("x\x01,20AC\x01y\xE9");  // a character above 255 stays in its run
   EXPECT_STREQ(field.get_text(), "x\x01,20AC\x01y\xE9");
   EXPECT_EQ(field.length(), 4);
-  field.set_max_length(2);
+  field.select_all();
+  field.set_max_length(2);  // the selection went with the characters cut
   EXPECT_STREQ(field.get_text(), "x\x01,20AC\x01");
-  EXPECT_EQ(field.caret, 2);
+  EXPECT_EQ(std::pair(+field.caret, field.has_selection()), std::pair(2, false));
   field.visible = 0;
   field.set_text("q");
   EXPECT_EQ(field.visible, 0);  // a hidden field stays hidden
