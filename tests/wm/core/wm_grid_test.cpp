@@ -181,6 +181,10 @@ TEST_F(Grid, CellsArePlacedReplacedAndRefused) {
   EXPECT_EQ(destroyed, 5);
   WM_SCRIPT* label = grid->add_text_cell(0, 3, "label", nullptr);
   ASSERT_NE(label, nullptr);
+  const int16_t placed = label->x;  // set again where it is, a cell is not even placed back
+  label->x = static_cast<int16_t>(placed + 7);
+  EXPECT_EQ(grid->set_cell(0, 3, label) == label ? label->x - placed : -1, 7);
+  label->x = placed;
   EXPECT_EQ((std::vector<int>{label->get_width(), label->get_height(), label->get_y()}), (std::vector<int>{100, 10, 30}));
   EXPECT_EQ(grid->find_object_at(99, 39), label);  // its last pixel; beside it no cell
   EXPECT_EQ(grid->find_object_at(100, 39), grid.get());
