@@ -501,6 +501,11 @@ TEST_F(Dialog, GreyBehindAndScreenshot) {
   wm_test::paint_table(&root);
   EXPECT_EQ(std::pair(pixel(5, 5), pixel(188, 138)), std::pair(COLOUR{0xFF005000}, skin_colour));
   WM_DIALOG::darken_behind = 0;
+  auto* unshaded = new WM_DIALOG(150, 10, 20, 20, "U", colours, true, &effects);
+  root.add_overlay(unshaded, false);
+  dirty_rectangles().clear();
+  unshaded->hide(false, false);  // nothing shaded behind it: only its own place is painted again
+  EXPECT_EQ(dirty_rectangles().entry(0), RECT::sized(150, 10, 20, 20));
 
   // Bodies in each look over what lies behind: darkened square and
   // rounded, faded across inside an indented border, rounded and faded
