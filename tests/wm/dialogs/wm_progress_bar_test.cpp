@@ -288,6 +288,9 @@ TEST_F(ProgressBar, OverlaysScrollWithTheClock) {
     }
     last = now;
   }
+  auto plain = bar(10, 40, 100, 20, nullptr, 0, 100);  // a rate without an overlay moves nothing
+  plain->animation_x_rate = 10, input.advance_ms(400), plain->update(false);
+  EXPECT_EQ(plain->full_frame.overlay_x, 0);
 }
 
 TEST_F(ProgressBar, PlatformFrameRunsAtMostOncePerSecond) {
