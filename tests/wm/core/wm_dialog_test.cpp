@@ -309,6 +309,9 @@ TEST_F(Dialog, WidgetsLiveInTheClientArea) {
   dialog->set_size(3, 3, true);
   EXPECT_EQ(XY(client->width, dialog->get_client()->get_height()), XY(1, 1));
   EXPECT_EQ(XY(inside->width, sticking_out->width), XY(10, 50));
+  dialog->remove_child(inside, false, false);  // taken out of the client, not deleted
+  EXPECT_EQ(inside->parent, nullptr);
+  delete inside;
 
   // Moved 10 down and grown while a slide from above runs, it starts one
   // new height above itself, or above the screen.
