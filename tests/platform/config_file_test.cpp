@@ -19,12 +19,7 @@
 #include "test_support.h"
 #include "text_convert.h"
 
-using test_support::RunResult;
-using test_support::ScratchDir;
-using test_support::file_exists;
-using test_support::read_file;
-using test_support::run_program;
-using test_support::write_file;
+using namespace test_support;
 
 bool fail_nothrow_new = false;  // allocations that may fail do, while set
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {

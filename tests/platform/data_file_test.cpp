@@ -15,10 +15,7 @@
 
 using gzip_test_support::kGzip;
 using gzip_test_support::zlib_gunzip;
-using test_support::ScratchDir;
-using test_support::read_file;
-using test_support::run_program;
-using test_support::write_file;
+using namespace test_support;
 using testing::ExitedWithCode;
 
 namespace {

@@ -11,10 +11,7 @@
 
 #include "test_support.h"
 
-using test_support::ScratchDir;
-using test_support::file_exists;
-using test_support::run_program;
-using test_support::write_file;
+using namespace test_support;
 
 namespace {
 

@@ -415,19 +415,16 @@ TEST_F(GetOption, NullInputsGiveQuestionMark) {
   EXPECT_EQ(get_option(1, args.argv(), kOptions), -1);
 }
 
-TEST_F(GetOption, UnlistedLetterIsFatal0x42) {
-  ARGS args({"prog", "-f"});
-  EXPECT_EXIT(get_option(args.count(), args.argv(), kOptions), testing::ExitedWithCode(255),
-              "ERROR: 0042:.Unrecognised command line option: -f");
-}
-
-TEST_F(GetOption, LoneDashAndColonNameNoOption) {
-  ARGS dash({"prog", "-"});
-  EXPECT_EXIT(get_option(dash.count(), dash.argv(), kOptions), testing::ExitedWithCode(255),
-              "Unrecognised command line option: -");
-  ARGS colon({"prog", "-:"});
-  EXPECT_EXIT(get_option(colon.count(), colon.argv(), kOptions), testing::ExitedWithCode(255),
-              "Unrecognised command line option: -:");
+// An unlisted letter (0x42), a lone dash or colon, and a value run on (0x40).
+TEST_F(GetOption, BadOptionsAreFatalWithTheirNumbers) {
+  for (const auto& [word, message] : {std::pair{"-f", "ERROR: 0042:.Unrecognised command line option: -f"},
+                                      {"-", "Unrecognised command line option: -"},
+                                      {"-:", "Unrecognised command line option: -:"},
+                                      {"-av", "ERROR: 0040:.Invalid argument format for command line option: -av"},
+                                      {"-pfilter", "Invalid argument format for command line option: -pfilter"}}) {
+    ARGS args({"prog", word});
+    EXPECT_EXIT(get_option(args.count(), args.argv(), kOptions), testing::ExitedWithCode(255), message);
+  }
 }
 
 TEST_F(GetOption, MissingValueIsFatal0x41) {
@@ -439,13 +436,4 @@ TEST_F(GetOption, MissingValueIsFatal0x41) {
   ARGS followed({"prog", "-s", "-a"});
   EXPECT_EXIT(get_option(followed.count(), followed.argv(), kOptions), testing::ExitedWithCode(255),
               "No argument for command line option: -s");
-}
-
-TEST_F(GetOption, LongerArgumentIsFatal0x40) {
-  ARGS letters({"prog", "-av"});
-  EXPECT_EXIT(get_option(letters.count(), letters.argv(), kOptions), testing::ExitedWithCode(255),
-              "ERROR: 0040:.Invalid argument format for command line option: -av");
-  ARGS attached({"prog", "-pfilter"});
-  EXPECT_EXIT(get_option(attached.count(), attached.argv(), kOptions), testing::ExitedWithCode(255),
-              "Invalid argument format for command line option: -pfilter");
 }

@@ -8,10 +8,7 @@
 
 #include "test_support.h"
 
-using test_support::RunResult;
-using test_support::ScratchDir;
-using test_support::run_program;
-using test_support::write_file;
+using namespace test_support;
 
 namespace {
 

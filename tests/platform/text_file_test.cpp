@@ -15,12 +15,7 @@
 #include "test_support.h"
 #include "text_convert.h"
 
-using test_support::RunResult;
-using test_support::ScratchDir;
-using test_support::file_exists;
-using test_support::read_file;
-using test_support::run_program;
-using test_support::write_file;
+using namespace test_support;
 
 namespace {
 

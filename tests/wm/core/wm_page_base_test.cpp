@@ -180,6 +180,10 @@ TEST_F(PageBase, ImagePagesWaitTheirTimeOneAfterAnother) {
     }
   }
   EXPECT_EQ(done_at, (std::vector<uint32_t>{1003000, 1005000}));
+  ASSERT_TRUE(register_page(new PLAIN_PAGE("next", 0xFF0000FF), -1, manager.get(), 0, 0, 1));
+  manager->switch_pages(0);
+  EXPECT_EQ(pixel(5, 5), 0xFF0000FFu);
+  EXPECT_FALSE(manager->can_go_back());  // a picture page is not kept in the history
 }
 
 // A composition's background colour fills the page from alpha 250 on;

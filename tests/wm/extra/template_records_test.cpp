@@ -414,6 +414,9 @@ TEST_F(TemplateRecords, IdentifiersShareOneNumberSpacePerScope) {
   page.get_object(2)->set_identifiers("", "list", scope);  // number 2, as its child
   EXPECT_EQ(page.get_object(2)->user_word_1, 0u);
   EXPECT_EQ(page.get_object(2)->action_name, nullptr);
+  second->control_id = 4;  // a number without a name holds nothing
+  first->set_identifiers("", "fresh", scope);
+  EXPECT_EQ(first->control_id, 4u);
 
   WM_PTM_OBJECT_INFO& root = *page.get_object(2);
   EXPECT_EQ(WM_PTM_OBJECT_INFO::find_identifier_value(root, "AID_QUIT", nullptr), 3u);

@@ -195,6 +195,13 @@ TEST_P(TemplateVersions, EveryCutOfTheBodyFailsCleanly) {
   MEMORY_DEVICE whole(body);
   EXPECT_TRUE(whole.read_object(store));
   EXPECT_EQ(whole.position, body.size());
+  OLD_STREAM button(gate.version);  // an object read alone, cut anywhere
+  button.button();
+  for (size_t cut = 0; cut <= button.d.text().size(); cut++) {
+    MEMORY_DEVICE device(button.d.text().substr(0, cut));
+    WM_PTM_OBJECT_INFO object;
+    EXPECT_EQ(device.read_object(object), cut == button.d.text().size()) << cut;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, TemplateVersions, ::testing::ValuesIn(kGates),
