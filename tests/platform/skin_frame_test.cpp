@@ -605,6 +605,8 @@ TEST_F(SkinFrameOverlay, StretchedOverlayShowsOnlyOnTheFrameFromItsOffset) {
   const uint32_t edge = pixel(*frame.composite, 7, 5);
   EXPECT_EQ(edge >> 24, 0x80u);
   EXPECT_NE(edge, pixel(base, 7, 5));
+  frame.draw(0, 0, IMAGE_MAX_SIZE - 1, 0, 0, &target, BLIT_COPY);  // as wide as a picture may be
+  EXPECT_EQ(pixel(*frame.composite, IMAGE_MAX_SIZE / 2, 0), 0xFF00FF00u);
 
   // Offsets (2, 1): the overlay covers from there to the far corner.
   draw_with_overlay_at(frame, 2, 1, target);
@@ -731,9 +733,14 @@ TEST_F(SkinFrameOverlay, HitTestOnThreeSliceAndPlainPictures) {
   save("bar_mid", mid);
   save("bar_right", right);
   save("plain", base);
-  SKIN_FRAME bar(&cache), plain(&cache);
+  IMAGE row;  // a rule one pixel tall
+  make_picture(row, 2, 1, 0xD00000);
+  for (const char* name : {"rule_left", "rule_mid", "rule_right"}) save(name, row);
+  SKIN_FRAME bar(&cache), plain(&cache), rule(&cache);
   ASSERT_TRUE(bar.load(kSkin, "bar", skin_load_flags));
   ASSERT_TRUE(plain.load(kSkin, "plain", skin_load_flags));
+  ASSERT_TRUE(rule.load(kSkin, "rule", skin_load_flags));
+  EXPECT_TRUE(rule.is_opaque_at(0, 0, 12, 1) && rule.is_opaque_at(6, 0, 12, 1));
   // A 12 x 4 bar; (7, 2) is in the middle, at column 0 of its row 2.
   for (const auto& [x, y, hit] : {std::tuple{0, 3, false}, {1, 3, true}, {11, 0, false}, {10, 0, true},
                                   {7, 2, false}, {7, 1, true}})

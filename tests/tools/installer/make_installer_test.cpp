@@ -400,6 +400,7 @@ TEST_F(MakeInstaller, DescriptionsThatCannotBeReadAreRefusedWithTheirLine) {
       {"dialog = 200 150 0\n", "line 4: expected dialog = <width> <height> [<x> <y>]" + help},
       {"dialog = 301 150\n", "line 4: the dialog (301 x 150 at 0 0) does not fit in the window (300 x 200)"},
       {"dialog = 300 201 -1 -1\n", "line 4: the dialog (300 x 201 at -1 -1) does not fit in the window (300 x 200)"},
+      {"dialog = 301 200 -1 -1\n", "line 4: the dialog (301 x 200 at -1 -1) does not fit in the window (300 x 200)"},
       {"window = 640 440\ndialog = 480 440 161 0\n",
        "line 5: the dialog (480 x 440 at 161 0) does not fit in the window (640 x 440)"},
       {"dialog = 480 440 0 1\nwindow = 480 440\n",
@@ -510,6 +511,7 @@ TEST_F(MakeInstaller, ButtonTextsTooWideForTheirButtonsAreNamedWithTheirLine) {
        cut("8: FINISH", "744", "480", "442")},
       {wide + "language = Deutsch\nQUIT = " + seventy + "\n", cut("7: QUIT", "744", "480", "442")},
       {"dialog = 40 150\nlanguage = English\n", ""},  // empty texts have nothing to cut
+      {"dialog = 40 150\nlanguage = English\nQUIT = W\n", cut("6: QUIT", "29", "40", "6")},  // one letter is not empty
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.extra);
@@ -653,6 +655,11 @@ TEST_F(MakeInstaller, TheReadmeExampleBuildsWithoutAWarning) {
   const test_support::RunResult built = run_builder(description);
   EXPECT_EQ(built.exit_code, 0);
   EXPECT_EQ(built.err, "") << description;
+  // Run as the README runs it, from the folder the shell says it is in.
+  const test_support::RunResult relative = test_support::run_program(
+      {kTools + "make_installer", "source/installer.txt", kTools + "setup", "again"}, {"PWD=" + scratch.path()});
+  EXPECT_EQ(relative.exit_code, 0) << relative.err;
+  EXPECT_TRUE(test_support::file_exists(scratch.file("again")));
 }
 
 // The edges of the ranges are taken and stored as they are.
