@@ -628,7 +628,7 @@ TEST_F(FolderTest, EntryTexts) {
     const char* text;
   } cases[] = {{0, "0.0 b"},          {1023, "1023.0 b"},     {1024, "1.0 k"},
                {1536, "1.5 k"},       {1048576, "1.0 M"},     {1572864, "1.5 M"},
-               {1u << 31, "2.0 G"},   {0xFFFFFFFFu, "4.0 G"}};
+               {1u << 30, "1.0 G"},   {1u << 31, "2.0 G"},   {0xFFFFFFFFu, "4.0 G"}};
   FILE_INFO info = {};  // what a folder listing hands out
   for (const CASE& c : cases) {
     entry.size = info.size = c.size;

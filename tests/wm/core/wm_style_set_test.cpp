@@ -269,7 +269,7 @@ TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
   // A path longer than a configuration value is refused, not cut.
   WM_STYLE_SET style;
   style.set_name("long");
-  std::string path = "$APP/" + std::string(300, 'p');
+  std::string path = "$APP/" + std::string(251, 'p');  // 256 characters: one too many
   strcpy(style.image_path, path.c_str());
   CONFIG_FILE out;
   out.init("long.ss", false);
@@ -279,7 +279,7 @@ TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
   EXPECT_NE(text.find("name\n\tlong\n"), std::string::npos);
   EXPECT_EQ(text.find("image_path"), std::string::npos);
   // So is an image file name longer than a value.
-  style.set_image_filename(std::string(300, 'f').c_str());
+  style.set_image_filename(std::string(256, 'f').c_str());
   EXPECT_FALSE(style.write_config(out));
 }
 

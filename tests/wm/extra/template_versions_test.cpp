@@ -197,10 +197,11 @@ TEST_P(TemplateVersions, EveryCutOfTheBodyFailsCleanly) {
   EXPECT_EQ(whole.position, body.size());
   OLD_STREAM button(gate.version);  // an object read alone, cut anywhere
   button.button();
-  for (size_t cut = 0; cut <= button.d.text().size(); cut++) {
-    MEMORY_DEVICE device(button.d.text().substr(0, cut));
+  const std::string object_bytes = button.d.text();
+  for (size_t cut = 0; cut <= object_bytes.size(); cut++) {
+    MEMORY_DEVICE device(object_bytes.substr(0, cut));
     WM_PTM_OBJECT_INFO object;
-    EXPECT_EQ(device.read_object(object), cut == button.d.text().size()) << cut;
+    EXPECT_EQ(device.read_object(object), cut == object_bytes.size()) << cut;
   }
 }
 

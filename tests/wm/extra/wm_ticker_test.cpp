@@ -207,6 +207,7 @@ TEST_F(Ticker, TheTextIsDrawnInsideItsStripOnlyAsTheWholeTextWouldBe) {
     t.update(false);
     IMAGE* s = get_screen_image();
     for (int frame = 0; frame < 80; ++frame) {
+      if (frame == 1 && separator) t.set_separator(" -- ");  // a new text, laid out afresh
       step(97);
       t.update(false);
       clear_screen();
