@@ -137,6 +137,7 @@ TEST_F(FileServicesTest, JoinsPathsWithExactlyOneSlash) {
   char short_out[8];
   EXPECT_TRUE(join_path(short_out, sizeof short_out, "/abc", "de"));  // 7 characters and the end
   EXPECT_FALSE(join_path(short_out, sizeof short_out, "/abc", "def"));
+  EXPECT_FALSE(join_path(short_out, sizeof short_out, nullptr, "de"));  // nor is there one without a folder
   std::string long_folder(FOLDER_PATH_SIZE - 2, 'x');
   FOLDER folder = folder_at("/" + long_folder.substr(1));
   EXPECT_EQ(make_path(folder, "name"), nullptr);

@@ -114,6 +114,8 @@ TEST_F(ProgressDialogX11, SettersWithNowReachTheWindowAtOnce) {
 
 // Also when its body style is a hidden one.
 TEST_F(ProgressDialogX11, AnImmediateDialogShowsItselfAndLeavesNoTrace) {
+  const auto quiet = make(false);  // one that is not immediate waits for a frame
+  EXPECT_EQ(shown(quiet->bar->x + 2, quiet->bar->y + 2), kDesk & 0xFFFFFF);
   for (const uint8_t body_visible : {1, 0}) {
     body.visible = body_visible;
     auto dialog = make(true);

@@ -324,6 +324,7 @@ TEST_F(Pitch, TheBallRisesWithItsShadowMovingAwayByHeightAndOpacity) {
   p->set_ball(550, 350, 0, 0);
   const POINT16 b = p->get_ball_position(false);
   EXPECT_EQ(p->shadow_offset(), 0);
+  EXPECT_EQ((p->set_ball(550, 350, 100, 1), p->get_ball_height()), 0);  // a 1 ms flight starts where the ball is
   p->set_ball(550, 350, 100, 1000);
   WM_SCREEN_OBJECT::set_frame_clock(5500);
   p->update(false);
