@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "folder.h"
+#include "folder_test_support.h"
 #include "gzip_test_support.h"
 #include "test_support.h"
 
@@ -19,12 +20,6 @@ using namespace test_support;
 using testing::ExitedWithCode;
 
 namespace {
-
-FOLDER folder_of(const ScratchDir& dir) {
-  FOLDER folder;
-  EXPECT_TRUE(folder.set_absolute(dir.path().c_str()));
-  return folder;
-}
 
 // What a stream being written holds so far: a file written anew takes its
 // name only when it is closed.
@@ -97,7 +92,7 @@ TEST(DataFileBuffer, PoolLendsAndTakesBackBuffers) {
 
 TEST(DataFileOrderByte, CreatedFileHoldsOnlyTheByteZero) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   DATA_FILE* file = folder.open_data_file("ordered.dat", 1, 255);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(written_so_far(file->get_stream()), bytes({0}));
@@ -112,7 +107,7 @@ TEST(DataFileOrderByte, CreatedFileHoldsOnlyTheByteZero) {
 
 TEST(DataFileOrderByte, RoundTripAndPositionsWithoutTheByte) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   DATA_FILE* out = folder.open_data_file("round.dat", 1, 255);
   ASSERT_NE(out, nullptr);
   out->write_u8(1);
@@ -139,7 +134,7 @@ TEST(DataFileOrderByte, RoundTripAndPositionsWithoutTheByte) {
 TEST(DataFileOrderByte, FirstByteFoundBecomesTheSwapFlag) {
   // A file led by 0x7F (as an ELF program file is) carries big-endian data.
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   ASSERT_TRUE(write_file(dir.file("program"), bytes({0x7F, 0x12, 0x34, 0x56, 0x78, 0xAB, 0xCD})));
   DATA_FILE* file = folder.open_data_file("program", 0, 255);
   ASSERT_NE(file, nullptr);
@@ -152,7 +147,7 @@ TEST(DataFileOrderByte, FirstByteFoundBecomesTheSwapFlag) {
 
 TEST(DataFileOrderByte, WithoutTheByteTheOrderIsTheSwapFlag) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   DATA_FILE* out = folder.open_data_file("plain.dat", 1, 0);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->get_size(), 0u);  // a new file holds nothing yet
@@ -176,7 +171,7 @@ TEST(DataFileOrderByte, WithoutTheByteTheOrderIsTheSwapFlag) {
 
 TEST(DataFileOrderByte, EmptyFileOpenedForUpdateGetsTheByte) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   ASSERT_TRUE(write_file(dir.file("empty.dat"), ""));
   DATA_FILE* file = folder.open_data_file("empty.dat", 2, 255);
   ASSERT_NE(file, nullptr);
@@ -188,7 +183,7 @@ TEST(DataFileOrderByte, EmptyFileOpenedForUpdateGetsTheByte) {
 
 TEST(DataFileSeek, FromTheEndAndInside) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   for (uint8_t order : {0, 255}) {
     DATA_FILE* out = folder.open_data_file("ten.dat", 1, order);
     ASSERT_NE(out, nullptr);
@@ -218,7 +213,7 @@ TEST(DataFileSeek, FromTheEndAndInside) {
 
 TEST(DataFileTransfers, LargeDataRoundTripsThroughASmallBuffer) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   std::string data = pattern(300000, 7);
   const size_t sizes[] = {1, 3, 1000, 1023, 1024, 5000, 17, 70000};
 
@@ -250,7 +245,7 @@ TEST(DataFileTransfers, LargeDataRoundTripsThroughASmallBuffer) {
 
 TEST(DataFileTransfers, UpdateModeReadsWritesAndAppends) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   std::string data = pattern(5000, 3);
   ASSERT_TRUE(write_file(dir.file("update.dat"), data));
 
@@ -285,7 +280,7 @@ TEST(DataFileTransfers, UpdateModeReadsWritesAndAppends) {
 
 TEST(DataFileTransfers, FileCreatedForUpdateReadsBackWhatWasWritten) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   for (uint8_t order : {0, 255}) {
     std::string name = "created" + std::to_string(order) + ".dat";
     DATA_FILE* file = folder.open_data_file(name.c_str(), 2, order);
@@ -304,7 +299,7 @@ TEST(DataFileTransfers, FileCreatedForUpdateReadsBackWhatWasWritten) {
 
 TEST(DataFileTransfers, FlushLeavesTheStreamAtTheCallersPosition) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   DATA_FILE* out = folder.open_data_file("flush.dat", 1, 255);
   ASSERT_NE(out, nullptr);
   out->write("abcdefghij", 10);
@@ -335,7 +330,7 @@ TEST(DataFileTransfers, FlushLeavesTheStreamAtTheCallersPosition) {
 
 TEST(DataFileOpen, RefusesBadRequests) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   // The last two: a member cannot be updated in place.
   EXPECT_EQ((std::vector<const void*>{folder.open_data_file(nullptr, 1), folder.open_data_file("", 1), folder.open_data_file("x.dat", 3),
                                       folder.open_data_file("missing.dat", 0), folder.open_data_file("x.dat", 2, 255, true),
@@ -356,7 +351,7 @@ TEST(DataFileOpen, RefusesBadRequests) {
 
 TEST(DataFileGzip, WrittenFileIsOneGzipMemberLedByTheOrderByte) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   std::string data = pattern(200000, 11) + std::string(100000, 'z');
   DATA_FILE* out = folder.open_data_file("packed.gz", 1, 255, true);
   ASSERT_NE(out, nullptr);
@@ -395,7 +390,7 @@ TEST(DataFileGzip, WrittenFileIsOneGzipMemberLedByTheOrderByte) {
 TEST(DataFileGzip, ReadsAFileMadeByGzip) {
   if (access(kGzip, X_OK) != 0) GTEST_SKIP() << "no gzip";
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   ASSERT_TRUE(write_file(dir.file("swapped"), bytes({1, 0, 0, 0, 42}) + "tail"));
   ASSERT_EQ(run_program({kGzip, dir.file("swapped")}).exit_code, 0);
   DATA_FILE* in = folder.open_data_file("swapped.gz", 0, 255, true);
@@ -407,7 +402,7 @@ TEST(DataFileGzip, ReadsAFileMadeByGzip) {
 
 TEST(DataFileGzip, DamagedOrCutHeaderIsRefusedAtOpen) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   // Reserved flag bits set, a method other than deflate, a header that ends early.
   for (const auto& [name, header] : {std::pair{"flags.gz", bytes({31, 139, 8, 0xE0, 0, 0, 0, 0, 0, 3}) + "data"},
                                      {"method.gz", bytes({31, 139, 7, 0, 0, 0, 0, 0, 0, 3}) + "data"},
@@ -419,7 +414,7 @@ TEST(DataFileGzip, DamagedOrCutHeaderIsRefusedAtOpen) {
 
 TEST(DataFileBytesLeft, ExactForPlainFilesUnknownUntilAMemberIsReadToItsEnd) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   // Larger than the default buffer, so one read cannot reach the end.
   std::string data = pattern(700000, 9);
   const int64_t size = static_cast<int64_t>(data.size());
@@ -459,7 +454,7 @@ TEST(DataFileBytesLeft, ExactForPlainFilesUnknownUntilAMemberIsReadToItsEnd) {
 
 TEST(DataFileDamage, TruncatedOrLyingFilesFailCleanly) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   // A string whose length claims 2 GiB - 1 bytes, with three behind it.
   ASSERT_TRUE(write_file(dir.file("lying.dat"), bytes({0, 0xFF, 0xFF, 0xFF, 0x7F}) + "abc"));
   DATA_FILE* file = folder.open_data_file("lying.dat", 0, 255);
@@ -530,7 +525,7 @@ TEST(DataFileWriteErrors, FullDeviceIsReportedByFlushAndClose) {
 
 TEST(DataFileDeathTest, WrongDirectionIsFatal) {
   ScratchDir dir;
-  FOLDER folder = folder_of(dir);
+  FOLDER folder = folder_at(dir.path());
   ASSERT_TRUE(write_file(dir.file("read.dat"), "abc"));
   set_message_box_handler(message_box_to_stderr);
   EXPECT_EXIT(

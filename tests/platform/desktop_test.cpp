@@ -18,8 +18,10 @@
 #include "command.h"
 #include "file_services.h"
 #include "folder.h"
+#include "folder_test_support.h"
 #include "test_support.h"
 
+using test_support::folder_at;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
@@ -59,12 +61,6 @@ int record(const char* const* argv, uint32_t flags) {
 bool exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-FOLDER folder_at(const std::string& path) {
-  FOLDER folder;
-  EXPECT_TRUE(folder.set_absolute(path.c_str()));
-  return folder;
 }
 
 // The argument lists of the commands that ran, in order.
@@ -121,7 +117,6 @@ TEST_F(DesktopTest, ValidatorCatchesABrokenEntry) {
   ASSERT_TRUE(write_file(broken, "[Desktop Entry]\nType=Application\nName=B\nExec=\"/a\\\\b\" 100%\n"));
   EXPECT_EQ(test_support::desktop_validation_errors(broken).size(), 2u);
 }
-
 
 // Each kind of link: a file named after the display name (characters a
 // file name should not hold become '_'), its texts in UTF-8 with line

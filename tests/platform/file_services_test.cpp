@@ -30,10 +30,12 @@
 #include "platform.h"
 #include "replace_file.h"
 #include "picture_compare.h"
+#include "folder_test_support.h"
 #include "test_support.h"
 #include "text_file.h"
 
 namespace ts = test_support;
+using ts::folder_at;
 
 // While set, naming a file through its descriptor is refused, as on a file system without it.
 static bool links_refused = false;
@@ -43,12 +45,6 @@ extern "C" int linkat(int from, const char* name, int at, const char* to, int fl
 }
 
 namespace {
-
-FOLDER folder_at(const std::string& path) {
-  FOLDER folder;
-  EXPECT_TRUE(folder.set_absolute(path.c_str()));
-  return folder;
-}
 
 // The text written into the named file through open_file in that mode; false when any step fails.
 bool write_through(const FOLDER& folder, const char* name, const char* mode, const char* text) {
@@ -860,7 +856,7 @@ TEST_F(FileServicesTest, MakeFolderAndSetIfDirectory) {
 TEST_F(FileServicesTest, FolderUpStopsAtHomeAndRoot) {
   // Each row: where the folder starts, whether it goes up, where it is then.
   for (const auto& [from, up, to] : {std::tuple{home, false, home}, {home + "/", false, ""}, {work + "/", true, scratch.path()},
-                                     {"/tmp", true, "/"}, {"/", false, ""}, {"", false, ""}}) {
+                                     {"/tmp", true, "/"}, {"/", false, ""}, {"", false, ""}, {"abc", false, "abc"}}) {
     FOLDER folder = folder_at(from);
     EXPECT_EQ(folder_up(&folder), up) << from;
     EXPECT_TRUE(to.empty() || folder.path == to) << from << " went to " << folder.path;

@@ -23,19 +23,15 @@
 #include "folder_entries.h"
 #include "memory_device.h"
 #include "platform.h"
+#include "folder_test_support.h"
 #include "test_support.h"
 
 namespace ts = test_support;
 
 namespace {
 
+using ts::folder_at;
 using ts::MEMORY_DEVICE;
-
-FOLDER folder_at(const std::string& path) {
-  FOLDER folder;
-  EXPECT_TRUE(folder.set_absolute(path.c_str()));
-  return folder;
-}
 
 // Where a folder is after a set: its path, after "failed: " when the set failed.
 std::string landed(const FOLDER& folder, bool set) { return (set ? "" : "failed: ") + std::string(folder.path); }

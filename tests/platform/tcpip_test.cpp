@@ -563,9 +563,7 @@ TEST_F(TcpipTest, ReceiveBlockWaitsForTheWholeBlock) {
   for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(net.receive_block(0, out, 100), 0) << ask;
   write_all(peer.fd, data.substr(60));
   wait_delivered(peer.fd);
-  int32_t got = 0;
-  EXPECT_TRUE(wait_until([&] { return (got = net.receive_block(0, out, 100)) != 0; }));
-  ASSERT_EQ(got, 100);
+  ASSERT_EQ(net.receive_block(0, out, 100), 100);  // the call that completes the block returns it
   EXPECT_EQ(std::string(out, 100), data);
 }
 

@@ -237,6 +237,13 @@ TEST_F(FileSelect, WalksUpDownByTheDropDownAndThroughTheDrives) {
   choose(path("mnt/usb"));
   names();
   EXPECT_TRUE(d->ok_button->enabled);
+  // A click as the clock wraps to 0 still guards its twin, for the double-click time only.
+  input.advance_ms((1ull << 32) - input.now_ms() % (1ull << 32));
+  for (const std::string& now_in : {path("mnt"), scratch.path()}) {
+    d->list->get_cell(1, 0)->fire_callback(false);  // ".."
+    EXPECT_EQ(std::string(d->folder.path), now_in) << names().size();
+    input.advance_ms(WM_FILE_SELECT::DOUBLE_CLICK_MS + 1);
+  }
 }
 
 TEST_F(FileSelect, UnreadableAndVanishedFoldersShowTheParentRowOnly) {

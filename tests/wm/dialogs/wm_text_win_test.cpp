@@ -667,7 +667,6 @@ TEST_F(TextWin, KeysTheWheelAndTheTrackReadALongTextByRowsAndPages) {
   page.destroy_children(true, 0, true);
 }
 
-
 // Text windows in every look side by side: the borders, fills and fades,
 // justification and alignment, the text effects, a selection, the focus
 // mark and a scroll bar beside wrapped rows, each window as its own flags

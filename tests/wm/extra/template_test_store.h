@@ -46,7 +46,6 @@ inline void fill_object(WM_PTM_OBJECT_INFO& object, WM_PTM_APP_INFO& store) {
   object.get_child(0)->get_child(0)->cell_row = 0;
 }
 
-
 // Every store field and array; the named arrays already in name order, so
 // that a load (which sorts them) keeps their positions.
 inline void fill_store(WM_PTM_APP_INFO& store) {
