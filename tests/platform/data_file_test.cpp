@@ -347,6 +347,13 @@ TEST(DataFileOpen, RefusesBadRequests) {
   EXPECT_TRUE(file.close());  // closing twice is harmless
   DATA_FILE* none = nullptr;
   EXPECT_TRUE(close_data_file(none));
+  // Positions are 32 bits: a file of 4 GiB less a byte opens whole; a byte longer, it does not.
+  for (const auto& [size, opens] : {std::pair{0xFFFFFFFFll, true}, {1ll << 32, false}}) {
+    ASSERT_TRUE(write_file(dir.file("big.dat"), "") && truncate(dir.file("big.dat").c_str(), size) == 0);
+    DATA_FILE* big = folder.open_data_file("big.dat", 0, 0);
+    EXPECT_EQ(big ? big->get_size() : 0u, opens ? 0xFFFFFFFFu : 0u) << size;
+    close_data_file(big);
+  }
 }
 
 TEST(DataFileGzip, WrittenFileIsOneGzipMemberLedByTheOrderByte) {
@@ -503,8 +510,8 @@ TEST(DataFileWriteErrors, FullDeviceIsReportedByFlushAndClose) {
 
   DATA_FILE* file = dev.open_data_file("full", 1, 0);
   ASSERT_NE(file, nullptr);
-  // The first write is only buffered so far; after the failed flush nothing more is accepted.
-  EXPECT_EQ((std::tuple{file->write_u32(1), file->flush(), file->write_failed(), file->write_u32(2), file->error}),
+  // The first byte is only buffered so far; after the failed flush nothing more is accepted.
+  EXPECT_EQ((std::tuple{file->write_u8(1), file->flush(), file->write_failed(), file->write_u32(2), file->error}),
             std::tuple(true, false, true, false, 1));
   EXPECT_FALSE(FOLDER::close_data_file(file));
   EXPECT_EQ(file, nullptr);

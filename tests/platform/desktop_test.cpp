@@ -70,43 +70,30 @@ std::vector<std::vector<std::string>> commands_run() {
   return out;
 }
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public test_support::ScratchRootTest {
 protected:
+  DesktopTest() : ScratchRootTest("") {}
   void SetUp() override {
-    home = scratch.file("home");
-    root = scratch.file("root");
-    for (const std::string& folder : {home, home + "/Desktop", root, root + "/usr",
-                                      root + "/usr/lib", root + "/usr/lib/menu", root + "/usr/bin",
-                                      root + "/tmp"})
+    ScratchRootTest::SetUp();
+    for (const std::string& folder : {home + "/Desktop", root + "/usr", root + "/usr/lib", root + "/usr/lib/menu", root + "/usr/bin"})
       mkdir(folder.c_str(), 0755);
-    set_home_folder_override(home.c_str());
-    set_system_root_override(root.c_str());
     calls.clear();
     handed_over.clear();
     update_menus_status = 0;
     xdg_status = 0;
     set_command_runner(record);
-    // The temporary folder is the test root's /tmp, whatever the caller's
-    // TMPDIR says.
-    for (const char* name : {"DESKTOP", "DESKTOP_SESSION", "BROWSER", "TMPDIR"}) env.set(name, std::nullopt);
+    for (const char* name : {"DESKTOP", "DESKTOP_SESSION", "BROWSER"}) env.set(name, std::nullopt);
     env.set("XDG_CONFIG_HOME", scratch.file("config"));
   }
   void TearDown() override {
     set_command_runner(nullptr);
-    remove_temporary_folder();
-    set_system_root_override(nullptr);
-    set_home_folder_override(nullptr);
+    ScratchRootTest::TearDown();
   }
 
   void install_fake_tool(const char* name) {
     ASSERT_TRUE(write_file(root + "/usr/bin/" + name, "#!/bin/sh\n"));
   }
   std::string link(const std::string& file) const { return home + "/Desktop/" + file; }
-
-  ScratchDir scratch;
-  std::string home;
-  std::string root;
-  test_support::EnvironmentGuard env;
 };
 
 // ---- Desktop links

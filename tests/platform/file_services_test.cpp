@@ -87,32 +87,14 @@ std::string self_path() {
 }
 
 // Home, system root and mount table all point into one scratch folder.
-class FileServicesTest : public ::testing::Test {
+class FileServicesTest : public ts::ScratchRootTest {
 protected:
+  FileServicesTest() : ScratchRootTest("/dev/root / ext4 rw 0 0\nproc /proc proc rw 0 0\n") {}
   void SetUp() override {
-    set_message_box_handler(message_box_to_stderr);
-    home = scratch.file("home");
-    root = scratch.file("root");
-    work = scratch.file("work");
-    for (const std::string& dir : {home, root, root + "/opt", root + "/tmp", work})
-      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-    set_home_folder_override(home.c_str());
-    set_system_root_override(root.c_str());
-    mounts = scratch.file("mounts");
-    ASSERT_TRUE(ts::write_file(mounts, "/dev/root / ext4 rw 0 0\nproc /proc proc rw 0 0\n"));
-    set_mounts_file_override(mounts.c_str());
-    env.set("TMPDIR", std::nullopt);
+    ScratchRootTest::SetUp();
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
   }
-  void TearDown() override {
-    remove_temporary_folder();
-    set_home_folder_override(nullptr);
-    set_system_root_override(nullptr);
-    set_mounts_file_override(nullptr);
-  }
-
-  ts::ScratchDir scratch;
-  ts::EnvironmentGuard env;
-  std::string home, root, work, mounts;
+  const std::string work = scratch.file("work");
 };
 
 TEST_F(FileServicesTest, JoinsPathsWithExactlyOneSlash) {

@@ -57,36 +57,21 @@ void make_dirs(const std::string& path) {
 
 // "$APP" is a scratch folder through the base override; the home folder,
 // /opt, /tmp and the mount table are redirected into the same scratch.
-class FolderTest : public ::testing::Test {
+class FolderTest : public ts::ScratchRootTest {
 protected:
+  FolderTest() : ScratchRootTest("/dev/root / ext4 rw 0 0\n") {}
   void SetUp() override {
-    set_message_box_handler(message_box_to_stderr);
-    home = scratch.file("home");
-    root = scratch.file("root");
-    app = scratch.file("app");
-    for (const std::string& dir : {home, root, root + "/opt", root + "/tmp", app})
-      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-    set_home_folder_override(home.c_str());
-    set_system_root_override(root.c_str());
-    mounts = scratch.file("mounts");
-    ASSERT_TRUE(ts::write_file(mounts, "/dev/root / ext4 rw 0 0\n"));
-    set_mounts_file_override(mounts.c_str());
+    ScratchRootTest::SetUp();
+    ASSERT_EQ(mkdir(app.c_str(), 0755), 0);
     set_base_path(folder_at(app), "vorntest");
-    env.set("TMPDIR", std::nullopt);  // "$TEMP" lies under the test root's /tmp
   }
   void TearDown() override {
     clear_base_path();
     clear_icon_path();
-    remove_temporary_folder();
-    set_home_folder_override(nullptr);
-    set_system_root_override(nullptr);
-    set_mounts_file_override(nullptr);
+    ScratchRootTest::TearDown();
   }
   std::string user_data() const { return home + "/.vorntest/data"; }
-  ts::EnvironmentGuard env;
-
-  ts::ScratchDir scratch;
-  std::string home, root, app, mounts;
+  const std::string app = scratch.file("app");
 };
 
 TEST_F(FolderTest, AppComesFromTheBaseOverrideOrTheProgramFolder) {

@@ -343,6 +343,7 @@ TEST_F(SoundTest, TunesAreWrittenAsPcmWavFiles) {
       {"1C4&", 1000, {}, 5513 + 16538, 322},            // a quarter beat, then a rest of 3/4
       {"B#E#", 1000, {}, 0, 0},                         // no such notes
       {"B", 1000, {}, 22050, 2415},                     // 644 x 15/8 Hz
+      {"F#", 1000, {}, 22050, 1825},                    // 644 x 17/12 Hz
       {"O1D", 1000, {.sample_rate = 8000, .stereo = 1, .sixteen_bit = 0}, 8000, 725},  // 322 x 9/8 Hz
   };
   for (const ROW& row : rows) {

@@ -202,7 +202,7 @@ TEST_F(TextFileTest, PartsAtEveryLineSizeMatchTheTranscript) {
       "abcdefghijklmnopqrst\nnext\n", "abcdefg\nhij\r\nklmnopq", "abcdefgh\n", "ab\nc", "first\nsecond\r\nthird",
       "abcdefghij" + bytes_of({0xE4, 0xB8, 0xAD}) + "gh" + bytes_of({0xF0, 0x9F, 0x98, 0x80}) + "i",
       bytes_of({0xE4, 0xB8, 0xAD, 0xE4, 0xB8, 0xAD, 0xE4, 0xB8, 0xAD, 0xE4, 0xB8, 0xAD}),
-      "a" + bytes_of({0xF0, 0x9F, 0x98, 0x80}) + "b", "\r\r\n\n\rx\r",
+      "a" + bytes_of({0xF0, 0x9F, 0x98, 0x80}) + "b", "\r\r\n\n\rx\r", std::string("abcdefg\0h", 9),
   };
   std::string out;
   for (const std::string& input : inputs) {

@@ -195,7 +195,11 @@ TEST_F(PageManager, PageActionsThroughTheFrame) {
   manager->area(0).root.add_overlay(new TICKING(100, 100, 30, 30, 0xFFFFFFFF), false);
   EXPECT_EQ(manager->frame(false), 0);
   EXPECT_EQ(logs[0].created * 10 + logs[1].created, 21);
+  // An overlay that no area owns (depth -1) leaves the frame to area 0.
   manager->area(0).root.destroy_children(true, 0, false);
+  manager->area(1).root.add_overlay(new BOX(100, 100, 30, 30, 0xFFFFFFFF), false);
+  WM_SCREEN_OBJECT::overlays().back()->set_depth(-1);
+  EXPECT_EQ((std::pair{manager->frame(false), logs[0].frames * 10 + logs[1].frames}), std::pair(0, 10));
 }
 
 TEST_F(PageManager, SwitchReplacesOrKeepsThePage) {

@@ -348,11 +348,13 @@ TEST_F(Pitch, TheBallRisesWithItsShadowMovingAwayByHeightAndOpacity) {
   for (const auto& [dx, dy] : {std::pair{20, 20}, {10, 15}, {15, 20}})
     EXPECT_EQ(screen(b.x + dx, b.y + dy), at(p->get_surface(), b.x + dx, b.y + dy)) << dx << "," << dy;
   EXPECT_EQ(screen(b.x, b.y), 0xFFF0F0F0u);
-  p->set_ball_alpha(64);
-  draw(*p);
-  shaded = grass;
-  blend_colour(&shaded, &black, 64 * 128 / 255);
-  EXPECT_EQ(screen(b.x + 15, b.y + 15), shaded);
+  for (const int alpha : {2, 64}) {  // a ball of alpha 2 still casts a shadow, of alpha 1
+    p->set_ball_alpha(static_cast<uint8_t>(alpha));
+    draw(*p);
+    shaded = grass;
+    blend_colour(&shaded, &black, static_cast<uint8_t>(alpha * 128 / 255));
+    EXPECT_EQ(screen(b.x + 15, b.y + 15), shaded) << alpha;
+  }
   IMAGE frame;
   p->copy_ball_frame(&frame);
   EXPECT_TRUE(test_support::picture_matches_reference("extra2", "pitch_ball_frame", frame));
