@@ -45,7 +45,7 @@ TEST(Base64, DecodedLengthFollowsThePadding) {
 
 TEST(Base64, RefusesBytesOutsideTheAlphabetAndMisplacedPadding) {
   unsigned char out[16];
-  for (const char* bad : {"YW!j", "YW j", "\xC0WJj", "YQ==YWJj", "Y===", "====", "YW=j", "=WJj"}) {
+  for (const char* bad : {"YW!j", "YW j", "\xC0WJj", "YQ==YWJj", "Y===", "====", "YW=j", "=WJj", "Y"}) {
     EXPECT_EQ(base64_decode(bad, out, sizeof(out)), -1) << bad;
     EXPECT_EQ(base64_decode(bad, nullptr, 0), -1) << bad;
   }
