@@ -27,10 +27,10 @@
 #include "data_file.h"
 #include "errors.h"
 #include "folder_hold.h"
+#include "folder_test_support.h"
 #include "platform.h"
 #include "replace_file.h"
 #include "picture_compare.h"
-#include "folder_test_support.h"
 #include "test_support.h"
 #include "text_file.h"
 

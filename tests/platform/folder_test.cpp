@@ -21,9 +21,9 @@
 #include "errors.h"
 #include "file_services.h"
 #include "folder_entries.h"
+#include "folder_test_support.h"
 #include "memory_device.h"
 #include "platform.h"
-#include "folder_test_support.h"
 #include "test_support.h"
 
 namespace ts = test_support;
