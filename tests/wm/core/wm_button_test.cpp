@@ -604,8 +604,7 @@ TEST_F(Button, TooltipWhilePressed) {
     other->set_focus();
     input.move_to(70, 70);
     input.press(1);
-    frame(root);
-    frame(root);
+    for (int held = 0; held < 3; ++held) frame(root);  // shown from the second, and kept
     WM_SCRIPT* tip = b->tooltip;
     ASSERT_TRUE(WM_SCREEN_OBJECT::is_overlay(tip));
     EXPECT_EQ(tip->x, 60 + (60 - tip->width) / 2);

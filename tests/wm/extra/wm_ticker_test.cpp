@@ -30,10 +30,7 @@ protected:
     clear_screen();
     step(0);
   }
-  void clear_screen() {
-    const COLOUR c = kScreen;
-    get_screen_image()->fill_rect_solid(0, 0, 399, 99, &c);
-  }
+  void clear_screen() { get_screen_image()->fill_rect_solid(0, 0, 399, 99, &kScreen); }
   // Both clocks on by ms.
   void step(uint64_t ms) {
     input.advance_ms(ms);
@@ -282,13 +279,17 @@ TEST_F(Ticker, ItemsComeAndGoWhilePassesRun) {
 }
 
 TEST_F(Ticker, ATickerDeletedByItsOwnClickCallbackIsLeftAlone) {
-  auto* t = new WM_TICKER(0, 0, 199, 19, 100, 0, {}, CLICK_MODE::ON_PRESS,
-                          [](WM_SCREEN_OBJECT* o, uintptr_t, uintptr_t) { return delete o, 5; });
-  t->add_item("click me", 0, 0, 65535);
-  input.move_to(50, 10);
-  input.press(1);
-  EXPECT_EQ(t->process(), 5);
-  input.release(1);
+  for (const int16_t y2 : {0, 19}) {  // upside down, from y 10 to 0, it has no row to click
+    auto* t = new WM_TICKER(0, 10, 199, y2, 100, 0, {}, CLICK_MODE::ON_PRESS,
+                            [](WM_SCREEN_OBJECT* o, uintptr_t, uintptr_t) { return delete o, 5; });
+    t->add_item("click me", 0, 0, 65535);
+    input.move_to(50, 10);
+    input.press(1);
+    const int32_t heard = t->process();
+    EXPECT_EQ(heard, y2 == 0 ? 0 : 5) << y2;
+    if (heard != 5) delete t;
+    input.release(1);
+  }
 }
 
 }  // namespace
