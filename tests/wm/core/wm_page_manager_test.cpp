@@ -67,9 +67,7 @@ int32_t page_frame() {
   return result;
 }
 template <int AREA>
-void leave_page() {
-  ++logs[AREA].left;
-}
+void leave_page() { ++logs[AREA].left; }
 
 class PageManager : public ToolkitTest {
 protected:
@@ -572,11 +570,13 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
   d->hide(false, false);
   manager->frame(false);
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, e);
-  // So does one under a hidden parent; with nothing left the focus goes.
+  // So does one under a hidden parent; with nothing left the focus goes, and Tab finds no stop.
   root.get_child(4)->hide(false, false);
+  manager->frame(false);
+  EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, a);
   a->hide(false, false);
   manager->frame(false);
-  EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, nullptr);
+  EXPECT_TRUE(WM_SCREEN_OBJECT::focus_object == nullptr && !manager->focus_next());
   // A focused check box is no Tab stop: alone, Tab finds nowhere to go.
   WM_SCREEN_OBJECT* b = root.get_child(1);
   b->selectable = 1;
