@@ -54,8 +54,7 @@ protected:
     control(e, id);
   }
   int32_t click(WM_IMAGE* image, uint32_t id, int px, int py) {
-    image->click_x = static_cast<int16_t>(px);
-    image->click_y = static_cast<int16_t>(py);
+    image->click_x = static_cast<int16_t>(px), image->click_y = static_cast<int16_t>(py);
     const int32_t r = control(image, id);
     image->click_x = image->click_y = -1;
     return r;
@@ -66,7 +65,6 @@ protected:
     dialog->get_colour(&c);
     return c;
   }
-  // The picture pixel inside the frame at inner column i, row j.
   static COLOUR at(const WM_IMAGE* image, int32_t px, int32_t py) {
     COLOUR c = 0;
     image->image.get_pixel(static_cast<int16_t>(px), static_cast<int16_t>(py), &c);
@@ -85,6 +83,9 @@ TEST_F(ColourSelect, IsTheTitledDialogOfItsWidthEndingAtTheOkButton) {
   // The client area ends at the bottom of the OK button.
   const WM_MANAGER* client = dialog->get_client();
   EXPECT_EQ(client->y + client->height, dialog->get_ok()->y + dialog->get_ok()->height);
+  // A field only three pixels wide still takes a click inside its border: its far side, hue 1.
+  dialog->get_field()->width = 3;
+  EXPECT_EQ((click(dialog->get_field(), ID::ID_FIELD, 2, 1), dialog->get_hue()), 1.0);
 }
 
 // Every control in one scripted run: the swatches, typed numbers and colour
@@ -160,8 +161,7 @@ TEST_F(ColourSelect, EveryControlInOneRunMatchesItsTranscript) {
 TEST_F(ColourSelect, FieldStripAndPreviewPixelsAgreeWithTheColourFunctions) {
   const COLOUR start = 0xFF3366CC;
   dialog->set_colour(&start);
-  const WM_IMAGE* field = dialog->get_field();
-  const WM_IMAGE* strip = dialog->get_strip();
+  const WM_IMAGE *field = dialog->get_field(), *strip = dialog->get_strip();
   const int32_t b = dialog->get_inset();
   const int32_t w = field->width - 2 * b, h = field->height - 2 * b;
   for (const auto& ij : std::vector<std::pair<int, int>>{{0, 0}, {w - 1, 3}, {w / 3, h - 1}}) {
