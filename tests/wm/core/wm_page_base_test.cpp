@@ -123,10 +123,7 @@ TEST_F(PageBase, PageObjectOperationsRunInOrder) {
 std::vector<uint32_t> done_at;  // clock of each done callback
 WM_PAGE_MANAGER* shown_on = nullptr;
 
-int32_t second_done() {
-  done_at.push_back(get_time_ms());
-  return 0;
-}
+int32_t second_done() { return done_at.push_back(get_time_ms()), 0; }
 
 // Hands over to a composition: a blue square in the bottom-right corner of
 // a green screen, shown for one second.
@@ -203,10 +200,13 @@ TEST_F(PageBase, ACompositionFillsItsBackgroundFromAlpha250) {
   for (const auto& r : rows) {
     manager.reset();  // a fresh area shows its first page at once
     manager = std::make_unique<WM_PAGE_MANAGER>(1, -1);
+    manager->frame(false);
     IMAGE& kept = manager->back_buffers[0];
     kept.create(get_screen_width(), get_screen_height());
     kept.clear(&before, true);
     ASSERT_TRUE(build_image_page(manager.get(), &part, 1, r.background, nullptr, {1, 0, 0}));
+    manager->paint_dirty_rectangles();  // a repaint before the page comes: the kept screen
+    if (r.corner == before) { EXPECT_EQ(pixel(2, 2), before) << std::hex << r.background; }
     manager->frame(false);
     EXPECT_EQ(pixel(2, 2), r.corner) << std::hex << r.background;
     EXPECT_EQ(pixel(100, 75), blue) << std::hex << r.background;
