@@ -581,6 +581,10 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
   std::string why;
   EXPECT_FALSE(FOLDER_HOLD().reach_trusted(folder_at(longest), &why));
   EXPECT_EQ(why, "unsafe folder: other users may write to it and it has no sticky bit");
+  // So is the root, however many slashes name it (here that folder, as the root of a child).
+  EXPECT_EXIT(_exit(chroot(longest.c_str()) == 0 && !FOLDER_HOLD().reach_trusted(folder_at("//"), &why) &&
+                    why == "unsafe folder: other users may write to it and it has no sticky bit" ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 
   // Bits go to the held folder only as the folder made, never to another.
   FOLDER_HOLD making;
@@ -1261,11 +1265,21 @@ TEST_F(FileServicesTest, TheTemporaryFolderIsUsedThroughTheFolderItself) {
 TEST_F(FileServicesTest, ProgramShutdownRemovesTheTemporaryFolder) {
   const std::string app = std::string(TEST_BIN_DIR) + "/apps/temp_folder_app";
   const std::vector<std::string> env = {"VORN_TEST_HOME=" + home, "VORN_TEST_ROOT=" + root};
-  for (const char* how : {"--normal", "--fatal"}) {
-    ts::RunResult run = ts::run_program({app, how}, env);
+  // A copy whose path is longer than a folder path cannot read its own name, nor take a cut one.
+  std::string far = scratch.path();
+  while (far.size() < FOLDER_PATH_SIZE - 8) {
+    far += "/" + std::string(std::min<size_t>(200, FOLDER_PATH_SIZE - 8 - far.size()), 'd');
+    mkdir(far.c_str(), 0700);
+  }
+  far += "/temp_folder_app";
+  ASSERT_TRUE(ts::write_file(far, ts::read_file(app)) && chmod(far.c_str(), 0755) == 0);
+  for (auto [program, how, name] : {std::tuple{app, "--normal", "temp_folder_app"},
+                                    {app, "--fatal", "temp_folder_app"},
+                                    {far, "--normal", "VORN Application"}}) {
+    ts::RunResult run = ts::run_program({program, how}, env);
     EXPECT_EQ(run.exit_code, strcmp(how, "--fatal") == 0 ? 255 : 0) << run.out << run.err;
     std::string made = run.out.substr(0, run.out.find('\n'));
-    EXPECT_EQ(made.rfind(root + "/tmp/temp_folder_app-", 0), 0u) << run.out;
+    EXPECT_EQ(made.rfind(root + "/tmp/" + name + "-", 0), 0u) << run.out;
     EXPECT_FALSE(ts::file_exists(made)) << how;
   }
   // A program that sets no override has the user's own home folder.

@@ -196,7 +196,7 @@ TEST_F(FolderTest, UnknownVariableIsFatal) {
   EXPECT_EXIT(folder.set_path("$NOSUCHVARIABLE/x"), ::testing::ExitedWithCode(255),
               "Path type constant passed to function FOLDER::set");
   EXPECT_EXIT(folder.set("$APPX"), ::testing::ExitedWithCode(255), "000C");
-  EXPECT_EQ(landed(folder, folder.set(nullptr)), "failed: " + app);
+  EXPECT_EQ(landed(folder, folder.set_absolute("/") && folder.set(nullptr)), "failed: " + app);
 }
 
 TEST_F(FolderTest, UserFoldersAndTheirFallbacks) {
@@ -658,6 +658,12 @@ TEST_F(FolderTest, TraceListsEveryVariable) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
+// Armed in a child: the icon path changes while the program ends, after the path trace has gone.
+struct ICON_PATH_AT_EXIT {
+  bool armed = false;
+  ~ICON_PATH_AT_EXIT() { if (armed) set_icon_path(folder_at("/tmp")); }
+} icon_path_at_exit;
+
 [[noreturn]] void set_paths_after_start_up(const std::string& output) {
   int fd = open(output.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   dup2(fd, 1);
@@ -675,8 +681,8 @@ TEST_F(FolderTest, TraceListsEveryVariable) {
   set_platform_started(true);
   folder.set_path("$APP");
   folder.set_path("$ROOT1");
-  fflush(stdout);
-  _exit(0);
+  icon_path_at_exit.armed = true;  // the trace stays silent from here on
+  exit(0);
 }
 
 TEST_F(FolderTest, FirstPathAfterStartUpPrintsTheTraceOnce) {

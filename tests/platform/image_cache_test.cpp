@@ -144,8 +144,7 @@ TEST_F(ImageCache, ScaledRequestCopiesTheCachedPictureWithoutReadingTheFile) {
   // A dimension asked as natural is kept on its own.
   IMAGE* wide = cache.get(kSkin, "pic", 12, -1);
   ASSERT_NE(wide, nullptr);
-  EXPECT_EQ(wide->width, 12);
-  EXPECT_EQ(wide->height, 4);
+  EXPECT_EQ(std::tuple(wide->width, wide->height), std::tuple(12, 4));
   EXPECT_EQ(cache.get_entry(wide)->h, 4);
   EXPECT_EQ(cache.get(kSkin, "pic", -1, 2), small);  // width any, height 2
 }
@@ -155,8 +154,7 @@ TEST_F(ImageCache, FreshScaledRequestKeepsEachNaturalDimensionOnItsOwn) {
   IMAGE_CACHE cache;
   IMAGE* tall = cache.get(kSkin, "pic", -1, 8);
   ASSERT_NE(tall, nullptr);
-  EXPECT_EQ(tall->width, 6);
-  EXPECT_EQ(tall->height, 8);
+  EXPECT_EQ(std::tuple(tall->width, tall->height), std::tuple(6, 8));
   EXPECT_EQ(pixels_of(tall), scaled(pic, 6, 8));
   IMAGE_CACHE_ENTRY* entry = cache.get_entry(tall);
   EXPECT_EQ(std::tuple(entry->w, entry->h, entry->natural_w, entry->natural_h), std::tuple(6, 8, 6, 4));
@@ -204,8 +202,7 @@ TEST_F(ImageCache, NaturalOnlyMatchesAnySize) {
   IMAGE_CACHE cache;
   IMAGE* fresh = cache.get(kSkin, "pic", 2, 2, IMAGE_CACHE_NATURAL_ONLY);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->width, 6);
-  EXPECT_EQ(fresh->height, 4);
+  EXPECT_EQ(std::tuple(fresh->width, fresh->height), std::tuple(6, 4));
   EXPECT_EQ(cache.get(kSkin, "pic", 9, 9, IMAGE_CACHE_NATURAL_ONLY), fresh);
 }
 

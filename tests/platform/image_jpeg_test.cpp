@@ -173,8 +173,7 @@ TEST_F(JpegFiles, ImageMagickFilesLoadWithinTolerance) {
     image_format_support::convert_pixels(dir, 40, 30, picture, options, "jpg:" + dir.file(name));
     IMAGE image;
     ASSERT_TRUE(image.load_jpeg_file(folder, name.c_str(), -1, -1));
-    ASSERT_EQ(image.width, 40);
-    ASSERT_EQ(image.height, 30);
+    ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(40, 30));
     std::vector<uint32_t> loaded = pixels_of(image);
     for (uint32_t p : loaded) ASSERT_EQ(p >> 24, 0xFFu);
     EXPECT_LE(largest_difference(loaded, image_format_support::read_with_convert(dir.file(name))),
@@ -273,8 +272,7 @@ TEST_F(JpegFiles, TwiceTheWidthRepeatsPixelsToTheLeft) {
   IMAGE natural, wide;
   ASSERT_TRUE(load_bytes(natural, jpeg));
   ASSERT_TRUE(load_bytes(wide, jpeg, 8, -1));
-  ASSERT_EQ(wide.width, 8);
-  ASSERT_EQ(wide.height, 3);
+  ASSERT_EQ(std::tuple(wide.width, wide.height), std::tuple(8, 3));
   // Source column i lands in 7 * i / 3; gaps repeat the pixel to the left.
   const int from[8] = {0, 0, 1, 1, 2, 2, 2, 3};
   for (int j = 0; j < 3; ++j)
@@ -294,8 +292,7 @@ TEST_F(JpegFiles, ShrinkingKeepsTheRowsAndColumnsTheRuleNames) {
       EXPECT_EQ(small.pixels[j * small.stride + i], natural.pixels[from[j] * natural.stride + from[i]]);
   // Down to a single pixel: the first source pixel.
   ASSERT_TRUE(load_bytes(small, jpeg, 1, 1));
-  EXPECT_EQ(small.width, 1);
-  EXPECT_EQ(small.height, 1);
+  EXPECT_EQ(std::tuple(small.width, small.height), std::tuple(1, 1));
   EXPECT_EQ(small.pixels[0], natural.pixels[0]);
 }
 
@@ -313,8 +310,7 @@ TEST_F(JpegFiles, OnePixelSourcesFillTheWholeTarget) {
     IMAGE natural, stretched;
     ASSERT_TRUE(load_bytes(natural, jpeg));
     ASSERT_TRUE(load_bytes(stretched, jpeg, static_cast<int16_t>(c.tw), static_cast<int16_t>(c.th)));
-    ASSERT_EQ(stretched.width, c.tw);
-    ASSERT_EQ(stretched.height, c.th);
+    ASSERT_EQ(std::tuple(stretched.width, stretched.height), std::tuple(c.tw, c.th));
     for (int j = 0; j < c.th; ++j) {
       for (int i = 0; i < c.tw; ++i) {
         int si = c.w == 1 ? 0 : (c.tw == c.w ? i : -1);
@@ -379,8 +375,7 @@ TEST_F(JpegFiles, MemorySourceCutShortWarnsOnceAndEndsThePicture) {
   IMAGE image, whole;
   ASSERT_TRUE(image.load_jpeg_memory(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<int32_t>(cut)));
   ASSERT_TRUE(load_bytes(whole, jpeg));
-  ASSERT_EQ(image.width, 48);
-  ASSERT_EQ(image.height, 32);
+  ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(48, 32));
   for (int j = 0; j < 15; ++j)
     for (int i = 0; i < 16; ++i)
       ASSERT_EQ(image.pixels[j * image.stride + i], whole.pixels[j * whole.stride + i]) << i << "," << j;
@@ -446,8 +441,7 @@ TEST_F(JpegFiles, TruncatedFilesDecodeWhatTheyHold) {
       for (auto [from, to] : scan_data_ranges(jpeg)) in_scan_data |= length >= from + 4 && length <= to;
       if (!in_scan_data) continue;
       ASSERT_TRUE(ok);
-      EXPECT_EQ(image.width, 24);
-      EXPECT_EQ(image.height, 16);
+      EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(24, 16));
       EXPECT_EQ(pixels_of(from_memory), pixels_of(image));
       for (uint32_t p : pixels_of(image)) ASSERT_EQ(p >> 24, 0xFFu);
     }

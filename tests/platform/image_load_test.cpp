@@ -144,8 +144,7 @@ TEST_F(ImageLoad, LoadedPicturesAreScaledByNearestNeighbour) {
   EXPECT_EQ(pixels_of(image), (std::vector<uint32_t>{a[0], a[0], a[1], a[1]}));
 
   ASSERT_TRUE(image.load(folder, "pic", -1, 3));
-  EXPECT_EQ(image.width, 2);
-  EXPECT_EQ(image.height, 3);
+  EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(2, 3));
   EXPECT_EQ(pixels_of(image), (std::vector<uint32_t>{a[0], a[1], a[0], a[1], a[0], a[1]}));
 }
 
@@ -156,8 +155,7 @@ TEST_F(ImageLoad, StripPutsNumberedPicturesSideBySide) {
   // 2 is missing and skipped; the strip is as wide as both and as high as
   // the taller.
   ASSERT_TRUE(strip.load_strip(folder, "s%d.raw", 1, 3));
-  ASSERT_EQ(strip.width, 5);
-  ASSERT_EQ(strip.height, 2);
+  ASSERT_EQ(std::tuple(strip.width, strip.height), std::tuple(5, 2));
   EXPECT_EQ(pixels_of(strip), (std::vector<uint32_t>{a[0], a[1], b[0], b[1], b[2],  //
                                                      0, 0, b[3], b[4], b[5]}));
 

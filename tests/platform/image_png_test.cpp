@@ -301,8 +301,7 @@ TEST_F(PngFiles, EveryColourTypeAndDepthFromImageMagickLoads) {
 
     IMAGE image;
     ASSERT_TRUE(image.load_png_file(folder, name.c_str()));
-    ASSERT_EQ(image.width, w);
-    ASSERT_EQ(image.height, h);
+    ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(w, h));
     std::vector<uint32_t> loaded = hide_clear(pixels_of(image));
     EXPECT_EQ(loaded, hide_clear(*c.input));
     EXPECT_EQ(loaded, hide_clear(image_format_support::read_with_convert(dir.file(name))));
@@ -490,8 +489,7 @@ TEST_F(LoadByName, OnlyTheJpegOfALogoIsFound) {
   save("logo.jpg", picture, 6, 4, 'j');
   IMAGE image;
   ASSERT_TRUE(image.load(folder, "logo", -1, -1));
-  EXPECT_EQ(image.width, 6);
-  EXPECT_EQ(image.height, 4);
+  EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(6, 4));
   EXPECT_LE(image_format_support::largest_difference(pixels_of(image), picture), kJpegTolerance);
 }
 
@@ -503,8 +501,7 @@ TEST_F(LoadByName, NameWithoutExtensionIsTriedWithEveryDecoder) {
     save("logo", picture, 6, 4, format);
     IMAGE image;
     ASSERT_TRUE(image.load(folder, "logo"));
-    EXPECT_EQ(image.width, 6);
-    EXPECT_EQ(image.height, 4);
+    EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(6, 4));
     int tolerance = format == 'j' ? kJpegTolerance : 0;
     EXPECT_LE(image_format_support::largest_difference(pixels_of(image), picture), tolerance);
   }
@@ -522,6 +519,5 @@ TEST_F(LoadByName, PngOnlyByNameIsScaledAfterLoading) {
   save("wide.png", picture, 6, 4, 'p');
   IMAGE image;
   ASSERT_TRUE(image.load(folder, "wide", 12, 8));
-  EXPECT_EQ(image.width, 12);
-  EXPECT_EQ(image.height, 8);
+  EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(12, 8));
 }

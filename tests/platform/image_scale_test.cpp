@@ -145,14 +145,11 @@ TEST(ImageScale, SizeLimitsClampAndSurviveTheResize) {
   IMAGE image(50, 40);
   image.max_width = 100;
   image.scale(300, 65535, false);
-  EXPECT_EQ(image.width, 100);
-  EXPECT_EQ(image.height, 40);
-  EXPECT_EQ(image.max_width, 100);
+  EXPECT_EQ(std::tuple(image.width, image.height, image.max_width), std::tuple(100, 40, 100));
 
   image.max_height = 30;
   image.scale(65535, 80, false);
-  EXPECT_EQ(image.height, 30);
-  EXPECT_EQ(image.max_height, 30);
+  EXPECT_EQ(std::tuple(image.height, image.max_height), std::tuple(30, 30));
 }
 
 TEST(ImageScale, AspectResultOverALimitIsScaledAgainWithTheSameFlag) {
@@ -166,8 +163,7 @@ TEST(ImageScale, AspectResultOverALimitIsScaledAgainWithTheSameFlag) {
   fast_image_scaling = true;  // the global default must not take over
   image.scale(8, 65535, true);
   fast_image_scaling = saved;
-  ASSERT_EQ(image.width, 4);
-  ASSERT_EQ(image.height, 2);
+  ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(4, 2));
   const std::vector<uint32_t> row = {0xFF000000, 0xFE7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF};
   EXPECT_EQ(pixels_of(image), (std::vector<uint32_t>{row[0], row[1], row[2], row[3], row[0], row[1],
                                                      row[2], row[3]}));
@@ -267,8 +263,7 @@ TEST(ImageScale, NearestNeighbourPicksSourceColumnsAndRows) {
   IMAGE image(sw, sh);
   set_pixels(image, pattern(sw, sh));
   image.scale(dw, dh, false);
-  ASSERT_EQ(image.width, dw);
-  ASSERT_EQ(image.height, dh);
+  ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(dw, dh));
   std::vector<uint32_t> src = pattern(sw, sh);
   for (int j = 0; j < dh; ++j) {
     for (int i = 0; i < dw; ++i) {
@@ -284,8 +279,7 @@ TEST(ImageScale, OnePixelImages) {
     IMAGE dot(1, 1);
     set_pixels(dot, {0xFF336699});
     dot.scale(5, 3, smooth);
-    ASSERT_EQ(dot.width, 5);
-    ASSERT_EQ(dot.height, 3);
+    ASSERT_EQ(std::tuple(dot.width, dot.height), std::tuple(5, 3));
     for (uint32_t p : pixels_of(dot)) EXPECT_EQ(p, 0xFF336699u) << smooth;
 
     IMAGE line(6, 1);
@@ -318,8 +312,7 @@ TEST(ImageScale, BilinearMatchesTheDefinitionGrowingAndShrinking) {
     IMAGE image(static_cast<int16_t>(c.sw), static_cast<int16_t>(c.sh));
     set_pixels(image, pattern(c.sw, c.sh));
     image.scale(static_cast<uint16_t>(c.dw), static_cast<uint16_t>(c.dh), true);
-    ASSERT_EQ(image.width, c.dw);
-    ASSERT_EQ(image.height, c.dh);
+    ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(c.dw, c.dh));
     EXPECT_EQ(pixels_of(image), reference_bilinear(pattern(c.sw, c.sh), c.sw, c.sh, c.dw, c.dh))
         << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
   }
@@ -333,8 +326,7 @@ TEST(ImageScale, ContributionTables) {
   EXPECT_EQ(table.window_size, 4);
   EXPECT_EQ(table.line_length, 4);
   ASSERT_EQ(table.records.size(), 4u);
-  EXPECT_EQ(table.records[1].left, 0);
-  EXPECT_EQ(table.records[1].right, 1);
+  EXPECT_EQ(std::tuple(table.records[1].left, table.records[1].right), std::tuple(0, 1));
   EXPECT_DOUBLE_EQ(table.records[1].weights[0], 0.5);
   EXPECT_DOUBLE_EQ(table.records[1].weights[1], 0.5);
 
@@ -354,20 +346,26 @@ TEST(ImageScale, ContributionTables) {
 }
 
 namespace {
-int progress_calls = 0;
-bool stop_at_second_call(uint8_t percent) {
-  EXPECT_LE(percent, 100);
-  return ++progress_calls < 2;
+std::vector<int> percents;
+size_t stop_after = 2;
+bool note_percent(uint8_t percent) {
+  percents.push_back(percent);
+  return percents.size() < stop_after;
 }
 }  // namespace
 
 TEST(ImageScale, ProgressCallbackCanCancel) {
   std::vector<uint32_t> src = pattern(4, 4);
   std::vector<uint32_t> dest(8 * 8, 0);
-  C2PassScale<CBilinearFilter> scaler(stop_at_second_call);
+  C2PassScale<CBilinearFilter> scaler(note_percent);
   EXPECT_EQ(scaler.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), nullptr);
   EXPECT_TRUE(scaler.cancelled);
-  EXPECT_EQ(progress_calls, 2);
+  EXPECT_EQ(percents, (std::vector<int>{0, 12}));
+  // Uncancelled, the 4 source rows fill the first half and the 8 destination rows the second.
+  percents.clear();
+  stop_after = 100;
+  EXPECT_EQ(scaler.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), dest.data());
+  EXPECT_EQ(percents, (std::vector<int>{0, 12, 25, 37, 50, 56, 62, 68, 75, 81, 87, 93}));
 
   C2PassScale<CBilinearFilter> plain;
   EXPECT_EQ(plain.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), dest.data());

@@ -316,8 +316,7 @@ TEST(ImageRaw, WritesTheRecordByteForByteLittleEndian) {
   back.row_alignment = 1;
   device.seek(0, false);
   ASSERT_TRUE(back.get_from_data_device(&device));
-  ASSERT_EQ(back.width, 3);
-  ASSERT_EQ(back.height, 2);
+  ASSERT_EQ(std::tuple(back.width, back.height), std::tuple(3, 2));
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(at(back, i, j), values[j * 3 + i]);
   EXPECT_EQ(device.error, 0);
@@ -449,8 +448,7 @@ TEST(ImageRaw, LargeRecordsReadWhetherOrNotTheDeviceKnowsItsSize) {
     device.can_seek_end = seekable;
     IMAGE back;
     ASSERT_TRUE(back.get_from_data_device(&device));
-    ASSERT_EQ(back.width, w);
-    ASSERT_EQ(back.height, h);
+    ASSERT_EQ(std::tuple(back.width, back.height), std::tuple(w, h));
     EXPECT_EQ(at(back, 0, 0), at(image, 0, 0));
     EXPECT_EQ(at(back, w - 1, h - 1), at(image, w - 1, h - 1));
     EXPECT_EQ(at(back, 517, 333), at(image, 517, 333));
@@ -463,8 +461,7 @@ TEST(ImageRaw, UnseekableDeviceReadsAGoodRecord) {
   device.can_seek_end = false;
   IMAGE image;
   ASSERT_TRUE(image.get_from_data_device(&device));
-  EXPECT_EQ(image.width, 2);
-  EXPECT_EQ(image.height, 3);
+  EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(2, 3));
   for (int k = 0; k < 6; ++k) EXPECT_EQ(at(image, k % 2, k / 2), values[k]);
 }
 
@@ -499,8 +496,7 @@ TEST(ImageArray, ReadsBigEndianSizesAndBgraPixels) {
   const uint8_t array[] = {1, 0, 2, 0, 1, 0x10, 0x20, 0x30, 0x40, 0xAA, 0xBB, 0xCC, 0xDD};
   IMAGE image;
   ASSERT_TRUE(image.create_from_array(array));
-  EXPECT_EQ(image.width, 2);
-  EXPECT_EQ(image.height, 1);
+  EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(2, 1));
   EXPECT_EQ(at(image, 0, 0), 0x40302010u);
   EXPECT_EQ(at(image, 1, 0), 0xDDCCBBAAu);
 
@@ -535,8 +531,7 @@ TEST(ImageArray, BuiltInPicturesHaveTheirSizesAndDecodeByteForByte) {
     EXPECT_EQ((a[3] << 8) | a[4], c.h);
     IMAGE image;
     ASSERT_TRUE(c.load(image));
-    ASSERT_EQ(image.width, c.w);
-    ASSERT_EQ(image.height, c.h);
+    ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(c.w, c.h));
     // The whole picture as it was looked at when it was made.
     EXPECT_TRUE(test_support::picture_matches_reference("platform", c.name, image));
     int transparent = 0, opaque = 0;
@@ -611,8 +606,7 @@ TEST(ImageCopy, CopyIsDeepAndTakesTheSourceSize) {
   IMAGE copy(2, 2);
   copy.row_alignment = 1;
   copy.copy(source);
-  ASSERT_EQ(copy.width, 5);
-  ASSERT_EQ(copy.height, 4);
+  ASSERT_EQ(std::tuple(copy.width, copy.height), std::tuple(5, 4));
   EXPECT_EQ(copy.stride, 5);
   EXPECT_NE(copy.pixels, source.pixels);
   for (int j = 0; j < 4; ++j)
@@ -701,16 +695,14 @@ TEST(ImageOps, RotateByQuarterTurnsMovesEveryPixel) {
   original.copy(image);
 
   image.rotate_degrees(90);
-  ASSERT_EQ(image.width, 2);
-  ASSERT_EQ(image.height, 3);
+  ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(2, 3));
   // x' = x cos - y sin, y' = x sin + y cos: the left column becomes the
   // top row, read from the bottom up.
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 2; ++i) EXPECT_EQ(at(image, i, j), at(original, j, 1 - i)) << i << "," << j;
 
   image.rotate_degrees(-90);
-  ASSERT_EQ(image.width, 3);
-  ASSERT_EQ(image.height, 2);
+  ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(3, 2));
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(at(image, i, j), at(original, i, j));
 
@@ -733,8 +725,7 @@ TEST(ImageOps, RotateByAnOddAngleGrowsAndLeavesCornersClear) {
   std::fill_n(image.pixels, image.pixel_count, 0xFF00FF00u);
   image.rotate_degrees(45);
   // The bounding box of a 10 x 10 square turned by 45 degrees: 10 * sqrt 2.
-  EXPECT_EQ(image.width, 15);
-  EXPECT_EQ(image.height, 15);
+  EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(15, 15));
   EXPECT_EQ(at(image, 0, 0), COLOUR_INVISIBLE);
   EXPECT_EQ(at(image, 7, 7), 0xFF00FF00u);
 }

@@ -747,7 +747,7 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         swap_screens(0);
         if (!get_presented()) _exit(3);
         XSync(x11.display, False);
-        XImage* shown = XGetImage(x11.display, x11.window, 10, 10, 1, 1, AllPlanes, ZPixmap);
+        XImage* shown = XGetImage(x11.display, x11.window, 10, 31, 1, 1, AllPlanes, ZPixmap);
         if (!shown) _exit(6);
         XWindowAttributes attributes;
         XGetWindowAttributes(x11.display, x11.window, &attributes);
