@@ -392,6 +392,15 @@ TEST(DataFileGzip, WrittenFileIsOneGzipMemberLedByTheOrderByte) {
   uint16_t half = 0;
   EXPECT_EQ((std::tuple{in->read_u16(half), half}), std::tuple(true, 0xA1B2));
   close_data_file(in);
+
+  // Nor can a member being written: a write behind what it already holds is lost, and the file
+  // written before stays as it was.
+  out = folder.open_data_file("packed.gz", 1, 255, true);
+  ASSERT_NE(out, nullptr);
+  out->write_u32(1);
+  EXPECT_TRUE(out->seek(0, false) && out->flush());
+  EXPECT_EQ((std::tuple{out->write_u8(2), FOLDER::close_data_file(out)}), std::tuple(true, false));
+  EXPECT_TRUE(read_file(dir.file("packed.gz")) == stored);
 }
 
 TEST(DataFileGzip, ReadsAFileMadeByGzip) {

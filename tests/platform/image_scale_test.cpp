@@ -323,8 +323,7 @@ TEST(ImageScale, ContributionTables) {
   CONTRIBUTION_TABLE table;
   // Enlarging: window 2 * ceil(1) + 2.
   scaler.build_contributions(table, 4, 2);
-  EXPECT_EQ(table.window_size, 4);
-  EXPECT_EQ(table.line_length, 4);
+  EXPECT_EQ(std::tuple(table.window_size, table.line_length), std::tuple(4, 4));
   ASSERT_EQ(table.records.size(), 4u);
   EXPECT_EQ(std::tuple(table.records[1].left, table.records[1].right), std::tuple(0, 1));
   EXPECT_DOUBLE_EQ(table.records[1].weights[0], 0.5);

@@ -170,8 +170,7 @@ TEST(PtrArray, GrowsByItsStep) {
   for (int i = 2; i <= 10; ++i) array.add(as_ptr(i));
   EXPECT_EQ(array.capacity, 10);
   array.add(as_ptr(11));
-  EXPECT_EQ(array.capacity, 20);
-  EXPECT_EQ(array.count, 11);
+  EXPECT_EQ(std::tuple(array.capacity, array.count), std::tuple(20, 11));
   EXPECT_EQ(array.data[10], as_ptr(11));
   EXPECT_EQ(array.data[11], nullptr);  // new slots are zeroed
 }
@@ -182,8 +181,7 @@ TEST(PtrArray, ClampsItsSizesAndGrowsByOneForStepZero) {
   EXPECT_EQ(big.initial_size, 0);
   PTRARRAY zero(0, 0);
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(zero.add(as_ptr(i)));
-  EXPECT_EQ(zero.count, 3);
-  EXPECT_EQ(zero.capacity, 3);
+  EXPECT_EQ(std::tuple(zero.count, zero.capacity), std::tuple(3, 3));
 }
 
 TEST(PtrArray, RemovalKeepsOrderOrSwapsAndDeletesOnlyTheRemoved) {
@@ -208,8 +206,7 @@ TEST(PtrArray, ClearKeepsStorageRemoveAllFreesIt) {
   PTRARRAY array(4, 4);
   array.add(as_ptr(1));
   array.clear();
-  EXPECT_EQ(array.count, 0);
-  EXPECT_EQ(array.capacity, 4);
+  EXPECT_EQ(std::tuple(array.count, array.capacity), std::tuple(0, 4));
   array.remove_all();
   EXPECT_EQ(array.capacity, 0);
   EXPECT_EQ(array.data, nullptr);

@@ -90,8 +90,7 @@ TEST_F(PleaseWait, ShowsThePictureInABorderlessWindowOfItsSize) {
 
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  EXPECT_EQ(attributes.width, 40);
-  EXPECT_EQ(attributes.height, 30);
+  EXPECT_EQ(std::tuple(attributes.width, attributes.height), std::tuple(40, 30));
 
   // Borderless: the window manager is asked for no decorations.
   Atom type = None;

@@ -260,8 +260,7 @@ TEST_F(WindowX11, ShowsExactlyTheAreasSent) {
   // The whole frame is converted on request where the route converts.
   EXPECT_EQ(x11_convert_frame(), x11_present_route().converted);
   IMAGE* screen = get_screen_image(0);
-  ASSERT_EQ(screen->width, w);
-  ASSERT_EQ(screen->height, h);
+  ASSERT_EQ(std::tuple(screen->width, screen->height), std::tuple(w, h));
   EXPECT_GT(screen->stride, screen->width);
   // A new window is opaque black, all of it to be sent.
   EXPECT_EQ(screen->pixels[0], 0xFF000000u);
