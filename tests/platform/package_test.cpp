@@ -644,13 +644,15 @@ TEST_F(PackageTest, FullDiskWhileAddingReportsWriteFailure) {
     PACKAGE package(work, "p.pkg", true, 1024, false, false);
     ASSERT_TRUE(package.add_file(work, "first"));
   }
-  rlim_t limit = read_file(path("p.pkg")).size() + 5000;
-  int status = in_child_with_file_limit(limit, [&] {
+  ProgressCalls calls;
+  int status = in_child_with_file_limit(read_file(path("p.pkg")).size() + 5000, [&] {
     PACKAGE package(work, "p.pkg", false, -1, false, false);
     if (!package.is_open()) return 10;
-    if (package.add_file(work, "second")) return 11;
+    const intptr_t user = reinterpret_cast<intptr_t>(&calls);
+    if (package.add_file(work, "second", nullptr, false, record_progress, user)) return 11;
     if (get_last_error() != 4104) return 12;
-    return 0;
+    // Four blocks of 1024 bytes fit in the 5000 bytes, the fifth not: nothing is read after it.
+    return calls.size() == 5 && calls.back()[0] == 5 * 1024 ? 0 : 13;
   });
   EXPECT_EQ(status, 0);
   // The archive is still whole, and the earlier file intact.
