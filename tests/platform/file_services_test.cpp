@@ -581,8 +581,9 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
   std::string why;
   EXPECT_FALSE(FOLDER_HOLD().reach_trusted(folder_at(longest), &why));
   EXPECT_EQ(why, "unsafe folder: other users may write to it and it has no sticky bit");
-  // So is the root, however many slashes name it (here that folder, as the root of a child).
-  EXPECT_EXIT(_exit(chroot(longest.c_str()) == 0 && !FOLDER_HOLD().reach_trusted(folder_at("//"), &why) &&
+  // So is the root, however many slashes name it (that folder, as a child's root, where allowed).
+  EXPECT_EXIT(_exit(chroot(longest.c_str()) != 0 ? geteuid() != 0 ? 0 : 2
+                    : !FOLDER_HOLD().reach_trusted(folder_at("//"), &why) &&
                     why == "unsafe folder: other users may write to it and it has no sticky bit" ? 0 : 1),
               ::testing::ExitedWithCode(0), "");
 
