@@ -48,10 +48,7 @@ protected:
   // Starts the picker and brings its page in.
   WM_FILE_SELECT* start_picker() {
     config_picker_start(manager.get());
-    for (int i = 0; i < 4; ++i) {
-      input.advance_ms(1000);
-      manager->frame(false);
-    }
+    for (int i = 0; i < 4; ++i) input.advance_ms(1000), manager->frame(false);
     return static_cast<WM_FILE_SELECT*>(WM_SCREEN_OBJECT::find_top_overlay(wm_kind::FILE_SELECT));
   }
   std::string setting(const char* key) {
@@ -86,10 +83,13 @@ TEST_F(ConfigPicker, AChoiceIsRememberedAndAFolderWithoutDataKeepsThePickerOpen)
             std::tuple(0, 0, 0u, 640));
   EXPECT_EQ(setting("last_path"), "(none)");
 
-  // The user goes to the configuration and picks it; Cancel-like answers
-  // and other words do nothing.
+  // The user goes to the configuration and picks it; Cancel-like answers,
+  // other words and a name longer than 256 bytes do nothing.
   FOLDER configs;
   ASSERT_TRUE(configs.set_absolute(scratch.file("home/configs").c_str()));
+  picker->set_mode(picker->mode, &configs, std::string(257, 'n').c_str(), ".xml");
+  EXPECT_EQ(on_config_file_chosen(picker, 1, 1), 0);
+  EXPECT_STREQ(installer_database().xml_name.get_text(), "installer.xml");  // the default
   picker->set_mode(WM_FILE_SELECT::MODE_EXISTING_FILE, &configs, "setup.xml", ".xml");
   EXPECT_EQ(on_config_file_chosen(picker, 1, 0), 0);
   EXPECT_EQ(on_config_file_chosen(picker, 2, 1), 0);

@@ -166,6 +166,8 @@ TEST_F(FileSelect, ModesListFilterHideDotNamesAndAnswer) {
     d->name_field->set_text(typed);
     EXPECT_EQ(result(), path("home/docs") + "|" + typed);
   }
+  d->name_field->set_text(std::string(300, 'n').c_str());  // the field takes 256 characters
+  EXPECT_EQ(result(), path("home/docs") + "|" + std::string(256, 'n') + ".xml");
   FOLDER out;
   EXPECT_FALSE(d->get_result(&out, nullptr, 0));  // mode 2 needs the buffer
   d->set_mode(3, &docs, nullptr, nullptr);
@@ -317,9 +319,7 @@ TEST_F(FileSelect, NewFolderNamesThroughTheNameDialog) {
     SCOPED_TRACE(r.typed);
     d->set_mode(3, r.in, nullptr, nullptr);
     names();
-    if (r.in == &shut) {
-      ASSERT_EQ(geteuid() != 0 ? chmod(shut.path, 0555) : rmdir(shut.path), 0);
-    }
+    if (r.in == &shut) { ASSERT_EQ(geteuid() != 0 ? chmod(shut.path, 0555) : rmdir(shut.path), 0); }
     d->new_folder_button->fire_callback(false);
     WM_TEXT_EDIT_DIALOG* dialog = d->name_dialog;
     ASSERT_NE(dialog, nullptr);

@@ -228,9 +228,7 @@ TEST_F(ProgressBar, EveryLookMatchesItsReference) {
     b->empty_colour = kEmpty;
     b->text_colour = kInk;
     b->alt_text_colour = kAltInk;
-    if (r.skinned) {
-      ASSERT_TRUE(b->set_skin(skin, "pb", nullptr));
-    }
+    if (r.skinned) { ASSERT_TRUE(b->set_skin(skin, "pb", nullptr)); }
     if (r.text) b->set_text(r.text, false);
     b->draw();
   }
@@ -283,9 +281,7 @@ TEST_F(ProgressBar, OverlaysScrollWithTheClock) {
         << s.advance;
     clear();
     const auto now = drawn(*b);
-    if (!last.empty()) {
-      EXPECT_EQ(now == last, s.offset == (&s - 1)->offset) << s.advance;
-    }
+    if (!last.empty()) { EXPECT_EQ(now == last, s.offset == (&s - 1)->offset) << s.advance; }
     last = now;
   }
   auto plain = bar(10, 40, 100, 20, nullptr, 0, 100);  // a rate without an overlay moves nothing

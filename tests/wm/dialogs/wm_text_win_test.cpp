@@ -184,9 +184,7 @@ TEST_F(TextWin, WrapsWithinTheAreaAndJustifiesInsideIt) {
       EXPECT_GE(win->get_row(r).length, 1);
       // A pointer right of a row picks its last character, never the next row's first.
       EXPECT_EQ(win->char_at(r, win->text_area().x2), win->get_row(r).length - 1) << r;
-      if (win->get_row(r).length > 1) {
-        EXPECT_LE(win->row_width(r, INT32_MAX), w - gaps) << r;
-      }
+      if (win->get_row(r).length > 1) { EXPECT_LE(win->row_width(r, INT32_MAX), w - gaps) << r; }
     }
     render();
     const RECT ink = ink_box(empty), area = win->text_area();
@@ -739,9 +737,7 @@ TEST_F(TextWin, MoreLooksMatchTheirReference) {
       w->background_colour = kPaper;
       w->fading_colour = kFade;
     }
-    if (i == 4) {
-      EXPECT_TRUE(w->set_frame(skin, "tw_frame", nullptr));
-    }
+    if (i == 4) { EXPECT_TRUE(w->set_frame(skin, "tw_frame", nullptr)); }
     w->keep_at_top = i == 6;
     const int lines = i >= 5 && i != 7 ? 8 : 2;
     for (int k = 0; k < lines; ++k)
