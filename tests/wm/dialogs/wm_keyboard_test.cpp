@@ -133,6 +133,10 @@ TEST_F(Keyboard, ShiftExtAndCapsShowTheirFaces) {
   const KEY shift{3, 0}, caps{2, 0}, ext{4, 0}, letter{1, 1};
   const std::vector<std::vector<KEY>> presses = {{}, {shift}, {ext}, {ext, caps, letter}};
   std::vector<std::unique_ptr<WM_KEYBOARD>> keyboards;
+  static int32_t grid_height = 0;  // the keys' grid as a hook on made objects hears of it
+  WM_SCREEN_OBJECT::object_created_hook = [](WM_SCREEN_OBJECT* o, uintptr_t) {
+    if (o->kind & wm_kind::GRID) grid_height = o->height;
+  };
   for (size_t i = 0; i < presses.size(); ++i) {
     const auto top = static_cast<int16_t>(5 + 148 * i);
     auto& k = keyboards.emplace_back(
@@ -141,6 +145,8 @@ TEST_F(Keyboard, ShiftExtAndCapsShowTheirFaces) {
     k->show();
     wm_test::paint_table(k.get());
   }
+  WM_SCREEN_OBJECT::object_created_hook = nullptr;
+  EXPECT_EQ(grid_height, 140);  // already the keyboard's whole height
   // An inverted box makes a keyboard one pixel tall.
   EXPECT_EQ(std::tuple(keyboards[1]->shift * 100 + keyboards[3]->ext * 10 + keyboards[3]->caps,
                        +WM_KEYBOARD(5, 5, 4, 4, nullptr, &keyboard_layout, 5, 0, 0).height), std::tuple(111, 1));

@@ -348,7 +348,7 @@ TEST_F(TextEdit, BoxWrapsAtSpacesAndMovesByLines) {
       // Wrapped at the last space; the spaces stay with the line before
       // (0: the box's text area is one pixel wider than "aaa aa").
       {"aaa  aaa aaa", 0, {"aaa  ", "aaa ", "aaa"}, 4},
-      {"aaa aa", 0, {"aaa aa"}, 6},
+      {"aaa aa", 0, {"aaa aa"}, 6}, {"aaa aa ", 0, {"aaa aa ", ""}, 7},  // End after final spaces
       {"aaa aa \nb", 0, {"aaa aa ", "\nb"}, 7},  // a wrap onto a line feed breaks only once
       // A word wider than the box breaks where it stops fitting, and every
       // line keeps a character, however narrow the box.
