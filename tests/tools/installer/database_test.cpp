@@ -453,9 +453,7 @@ TEST_F(DatabaseTest, OlderVersionsReadWithEveryMissingFieldAtItsDefault) {
     const std::string stream = stream_of_version(v);
     ASSERT_TRUE(read(data, stream)) << "version " << int(v);
     // The writer lays version 18 out exactly as the gates say.
-    if (v == 18) {
-      EXPECT_EQ(write(data), stream);
-    }
+    if (v == 18) { EXPECT_EQ(write(data), stream); }
     for (const auto& row : rows)
       EXPECT_EQ(row.value(data), v >= row.since ? row.stored : row.absent) << row.field << " in version " << int(v);
   }

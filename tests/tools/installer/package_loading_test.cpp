@@ -65,9 +65,7 @@ protected:
     }
     PACKAGE package(work, "installer.pkg", true, 0, false, false);
     ASSERT_TRUE(package.is_open());
-    if (database_bin) {
-      ASSERT_TRUE(package.add_file(work, "database.bin"));
-    }
+    if (database_bin) { ASSERT_TRUE(package.add_file(work, "database.bin")); }
     if (file_modes) {
       ASSERT_TRUE(test_support::write_file(scratch.file("work/modes"), *file_modes));
       ASSERT_TRUE(package.add_file(work, "modes", FILE_MODES_NAME));

@@ -228,9 +228,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   // Gone; only the focus mark has moved, from the forward button to About, which took
   // the focus with the click and has it back now.
   const RECT_FOUND after_about = changed_box(readme, closed);
-  if (after_about.found()) {
-    EXPECT_GT(after_about.y1, there.y2 - 40);
-  }
+  if (after_about.found()) { EXPECT_GT(after_about.y1, there.y2 - 40); }
 
   // Finish ends the program cleanly, its unpacked package gone.
   ASSERT_TRUE(click_bottom_button(readme, there, 0));

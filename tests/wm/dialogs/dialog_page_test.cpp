@@ -478,9 +478,7 @@ TEST_F(DialogPage, KeysAnswerEachDialogAsItsButtonsWould) {
     ASSERT_EQ(WM_SCREEN_OBJECT::is_overlay(dialog), row.stays);
     if (row.stays) {
       WM_TEXT_EDIT_DIALOG* entry = browser ? browser->name_dialog : static_cast<WM_TEXT_EDIT_DIALOG*>(dialog);
-      if (row.typed) {
-        EXPECT_STREQ(entry->entry->get_text(), row.typed);
-      }
+      if (row.typed) { EXPECT_STREQ(entry->entry->get_text(), row.typed); }
       EXPECT_EQ(browser && browser->at_my_computer, row.keys[0] == '>');
     }
     manager.area(0).root.destroy_children(true, 0, false);

@@ -466,4 +466,10 @@ TEST_F(FileSelect, LayoutShowsTheMessageThePathAndWholeColumns) {
   const WM_SCRIPT* p = browser->path_label;
   s->fill_rect_solid(p->x, p->y, p->x + p->width - 1, p->y + p->height - 1, &kDisk);
   EXPECT_TRUE(wm_test::screen_matches_reference("file_select_layout"));
+  // Only a side larger than the screen is cut and moved to its edge: one as tall stays put.
+  browser = std::make_unique<WM_FILE_SELECT>(5, 7, 900, 600, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, true, nullptr, 0, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr);
+  EXPECT_EQ(RECT::sized(browser->get_x(), browser->get_y(), browser->width, browser->height),
+            RECT::sized(0, 7, 800, 600));
 }
