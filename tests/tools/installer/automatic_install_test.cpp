@@ -86,9 +86,7 @@ public:
     mkdir(home.c_str(), 0755);
     own(home);
   }
-  ~THROWAWAY_USER() {
-    if (error.empty()) test_support::run_program({"/usr/sbin/userdel", name});
-  }
+  ~THROWAWAY_USER() { if (error.empty()) test_support::run_program({"/usr/sbin/userdel", name}); }
   THROWAWAY_USER(const THROWAWAY_USER&) = delete;
   THROWAWAY_USER& operator=(const THROWAWAY_USER&) = delete;
 

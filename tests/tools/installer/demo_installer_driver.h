@@ -134,9 +134,7 @@ inline std::vector<CHANGE> changes_between(const PICTURE& before, const PICTURE&
           join(boxes[i], boxes[j]);
           boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
           joined = true;
-        } else {
-          ++j;
-        }
+        } else { ++j; }
   }
   std::sort(boxes.begin(), boxes.end(), [](const RECT_FOUND& a, const RECT_FOUND& b) { return a.y1 < b.y1; });
   std::vector<CHANGE> changes;

@@ -87,6 +87,14 @@ std::string checked_payload(uint32_t chunk_size, uint32_t package_length,
   return out;
 }
 
+// A source that cannot give a byte twice, as a pipe cannot.
+struct READ_ONCE : test_support::MEMORY_DEVICE {
+  using MEMORY_DEVICE::MEMORY_DEVICE;
+  bool seek(int32_t to, bool end) override {
+    return (end || to >= static_cast<int32_t>(bytes_read)) && MEMORY_DEVICE::seek(to, end);
+  }
+};
+
 class UnpackPayload : public package_test_support::PackageScratchTest {
 protected:
   void SetUp() override {
@@ -263,15 +271,9 @@ TEST_F(UnpackPayload, EveryChangedByteIsFound) {
 TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
   const std::string full(1000, 'f');
   const std::string half(500, 'h');
-  const std::string good_tail = big_endian(4) + "tail";
   std::string huge_length = payload(1000, false, {full});
   huge_length.replace(6, 4, big_endian(0x7FFFFFF0));
-  std::string corrupt = payload(1000, true, {deflated(full)});
-  corrupt[12] ^= 0x55;
-  std::string header_check_wrong = checked_payload(1000, 1000, {{0, full}});
-  header_check_wrong[12] ^= 0x01;
-  std::string piece_check_wrong = checked_payload(1000, 1000, {{0, full}});
-  piece_check_wrong[20] ^= 0x01;
+  const auto changed = [](std::string b, size_t at, char change) { b[at] ^= change; return b; };
   // Whole pieces of the same size, each with the check it was written with,
   // swapped or one copied over another.
   const std::string built = stored_payload();
@@ -292,7 +294,7 @@ TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
       {"chunk longer than what remains", huge_length},
       {"chunk cut short", payload(1000, false, {full}).substr(0, 600)},
       {"length field cut short", payload(1000, false, {full}) + std::string(2, '\0')},
-      {"chunk that does not inflate", corrupt},
+      {"chunk that does not inflate", changed(payload(1000, true, {deflated(full)}), 12, 0x55)},
       {"chunk that inflates beyond a fifth more than a piece",
        payload(1000, true, {deflated(full + std::string(201, 'x'))})},
       {"piece after a short one", payload(1000, false, {half, full})},
@@ -301,10 +303,10 @@ TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
       {"no chunks", payload(1000, false, {})},
       {"only empty chunks", payload(1000, false, {"", ""})},
       {"header cut short", std::string("\0\0\0", 3)},
-      {"splash record cut short", std::string("\1\0\0", 3) + good_tail},
+      {"splash record cut short", std::string("\1\0\0", 3) + big_endian(4) + "tail"},
       {"form unknown", checked_payload(1000, 1000, {{0, full}}, 0x42)},
-      {"header check wrong", header_check_wrong},
-      {"piece check wrong", piece_check_wrong},
+      {"header check wrong", changed(checked_payload(1000, 1000, {{0, full}}), 12, 1)},
+      {"piece check wrong", changed(checked_payload(1000, 1000, {{0, full}}), 20, 1)},
       {"piece flag unknown", checked_payload(1000, 1000, {{2, full}})},
       {"empty piece of an unknown flag before a good one", checked_payload(1000, 1000, {{2, ""}, {0, full}})},
       {"piece flag unknown behind the whole package", checked_payload(1000, 1000, {{0, full}, {2, "xxxxxxxxx"}})},
@@ -335,6 +337,12 @@ TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
     ASSERT_TRUE(unpack(checked_payload(1000, 1001, {{1, deflated(full)}, {0, ""}, {0, "x"}}, form)));
     EXPECT_EQ(unpacked(), std::string(1, '\0') + full + "x");
   }
+  // The bound form's header is read again to be checked, even where its check is 0 (the chunk
+  // size worked out for this length to make it so): a source that cannot do that fails.
+  const std::string x(36539, 'x');
+  READ_ONCE once(checked_payload(91303, 36539, {{0, x}}, PAYLOAD_FORM_BOUND)), destination;
+  ASSERT_TRUE(unpack(once.text()));
+  EXPECT_FALSE(unpack_payload(once, 1, destination, nullptr));
   // A piece may inflate to a fifth more than the chunk size.
   const std::string longest = full + std::string(200, 'x');
   ASSERT_TRUE(unpack(payload(1000, true, {deflated(longest), deflated(half)})));
