@@ -87,9 +87,9 @@ TEST_F(PageBase, PageObjectOperationsRunInOrder) {
   EXPECT_EQ(events, std::vector<std::string>{"x.destroyed"});  // a refused page is not kept
   events.clear();
 
-  // "a" stays in the history; "b" builds itself in create_custom only, even
-  // right after a page that left the not-overridden mark.
-  ASSERT_TRUE(register_page(new PLAIN_PAGE("a", GREEN), -1, manager.get(), 1, 0, 1));
+  // "a", named for area 0, stays in the history; "b" builds itself in create_custom
+  // only, even right after a page that left the not-overridden mark.
+  ASSERT_TRUE(register_page(new PLAIN_PAGE("a", GREEN), 0, manager.get(), 1, 0, 1));
   EXPECT_EQ(manager->frame(false), page_action::SWITCH_PAGE);
   EXPECT_EQ(pixel(199, 5), GREEN);  // the page's width is its area's
   manager->frame(false);

@@ -102,6 +102,7 @@ TEST_F(ScreenObject, TreeGeometryFollowsParent) {
   // A child deleted by its owner leaves the parent's list.
   delete child;
   EXPECT_EQ(root.child_count(), 1);
+  EXPECT_EQ(root.get_child(1), nullptr);  // one past the last child is none
   // So does an overlay deleted by its owner.
   auto* popup = new BOX(0, 0, 5, 5, RED);
   root.add_overlay(popup, false);
@@ -304,9 +305,7 @@ TEST_F(ScreenObject, OverlayWalksSurviveOverlaysDeletedOnTheWay) {
   auto* sub_menu = new CLOSER(20, 0, 20, 20, GREEN);
   auto* tooltip = new CLOSER(40, 0, 20, 20, GREEN);
   root.add_overlay(nullptr, false), root.add_overlay(&root, false);  // refused: no object, itself
-  root.add_overlay(menu, false);
-  root.add_overlay(sub_menu, false);
-  root.add_overlay(tooltip, false);
+  for (CLOSER* o : {menu, sub_menu, tooltip}) root.add_overlay(o, false);
   menu->owner = &root;
   menu->victim = sub_menu;
   EXPECT_EQ(root.update(true), 0);
@@ -338,9 +337,7 @@ TEST_F(ScreenObject, ChildDeletingItselfFromItsCallback) {
     int processed = 0;
   };
   auto* after = new COUNTING(100, 100, 5, 5, BLUE);
-  root.add_child(doomed, false);
-  root.add_child(next, false);
-  root.add_child(after, false);
+  for (BOX* o : {doomed, next, static_cast<BOX*>(after)}) root.add_child(o, false);
   EXPECT_EQ(press_at(input, root, 5, 5), 0);
   EXPECT_EQ(std::pair(root.child_count(), after->processed), std::pair(2, 1));
   EXPECT_EQ(WM_SCREEN_OBJECT::pressed_object, nullptr);
@@ -441,6 +438,9 @@ TEST_F(ScreenObject, InvalidateClipsToTheScreen) {
     box.invalidate();
     EXPECT_EQ(dirty_table(), c.expected) << c.x << "," << c.y;
   }
+  dirty_rectangles().clear();
+  BOX(0, 0, 1, 1, RED).invalidate_screen();
+  EXPECT_EQ(dirty_table(), (std::vector<RECT>{{0, 0, 199, 149}}));  // every pixel of 200 x 150
 }
 
 TEST_F(ScreenObject, RemovingAnOverlayRepaintsItsOwnPixels) {
