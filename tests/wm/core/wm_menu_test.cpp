@@ -126,9 +126,8 @@ protected:
     return box;
   }
   int32_t focused_row(WM_FLOATING_MENU* popup) const {
-    for (int32_t i = 0; i < popup->get_item_count(); ++i) {
+    for (int32_t i = 0; i < popup->get_item_count(); ++i)
       if (popup->get_item(i) && popup->get_item(i) == WM_SCREEN_OBJECT::focus_object) return i;
-    }
     return -1;
   }
 
@@ -149,8 +148,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   ASSERT_EQ(popup->get_item_count(), 7);  // the separator is row 4
   // Separators at the end are no part of what shows: the pop-up keeps its height.
   const uint16_t height = popup->height;
-  popup->add_separator();
-  popup->add_separator();
+  for (int i = 0; i < 2; ++i) popup->add_separator();
   EXPECT_EQ((std::pair<int32_t, int32_t>(popup->get_last_visible(), popup->height)), (std::pair<int32_t, int32_t>(6, height)));
   click_on(menu);
   click_on(popup->get_grid()->get_cell(0, 4));  // a click on the separator chooses nothing
@@ -212,6 +210,8 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   free_menu->add_item("Other", note, 0, 0, false);
   EXPECT_EQ(free_menu->add_item("None", nullptr, 0, 0, false)->click(), 0);  // no callback, no answer
   WM_BUTTON* pick = free_menu->add_item("Pick", note, page_action::HANDLED, 0, false);
+  free_menu->get_grid()->row_limit = 3;  // a full menu refuses another item
+  EXPECT_EQ(free_menu->add_item("More", note, 0, 0, false), nullptr);
   // Placed one row too low, it moves up just so far that its last row is the screen's.
   free_menu->set_position(200, static_cast<int16_t>(241 - free_menu->height));
   free_menu->layout();
@@ -396,9 +396,7 @@ TEST_F(Menu, PopupsTurnToTheSideWithRoomAndStayOnTheScreen) {
     switch (r.turned) {
       case MENU_DIRECTION::ABOVE: EXPECT_EQ(py + ph, r.y) << r.what; break;
       case MENU_DIRECTION::BELOW:
-        if (r.items < 10) {
-          EXPECT_EQ(py, r.y + 20) << r.what;
-        }
+        if (r.items < 10) { EXPECT_EQ(py, r.y + 20) << r.what; }
         break;
       case MENU_DIRECTION::LEFT: EXPECT_EQ(px + pw, r.x) << r.what; break;
       case MENU_DIRECTION::RIGHT: EXPECT_EQ(px, r.x + 60) << r.what; break;
@@ -510,9 +508,7 @@ TEST_F(Menu, ListBoxCutsItsTextWholeCharactersFromTheEnd) {
     EXPECT_LE(s->get_text_width(box->font, box->font_width, static_cast<int16_t>(box->font_height),
                                 shown.c_str()),
               room);
-    if (r.shown) {
-      EXPECT_EQ(shown, r.shown);
-    }
+    if (r.shown) { EXPECT_EQ(shown, r.shown); }
     EXPECT_FALSE(shown.empty());
     // Runs stay closed: an even number of byte 1s, each code whole.
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\x01') % 2, 0) << shown;

@@ -332,6 +332,10 @@ TEST_F(StyleSetTest, BinaryRecordRoundTripsAndReadsOlderVersions) {
   WM_STYLE_SET read_back;
   ASSERT_TRUE(read_back.get_from_data_device(&device));
   EXPECT_EQ(record(read_back), bytes);
+  style.set_name(nullptr);
+  MEMORY_DEVICE nameless(record(style));
+  ASSERT_TRUE(read_back.get_from_data_device(&nameless));
+  EXPECT_EQ(read_back.name, nullptr);  // read over a named style, a nameless record leaves none
 
   platform_debug_stream().apply_pending_settings();
   platform_debug_stream().flags = DEBUG_TO_CONSOLE;
