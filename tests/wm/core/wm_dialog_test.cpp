@@ -402,16 +402,14 @@ TEST_F(Dialog, ClosedDialogsAreDeleted) {
   manager->set_page(
       0,
       [](WM_PAGE_MANAGER* m) {
-        m->current_root()->add_child(new WM_DIALOG(100, 10, 50, 50, nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr),
-                                     false);
+        m->current_root()->add_child(
+            new WM_DIALOG(100, 10, 50, 50, nullptr, nullptr, nullptr, nullptr, nullptr), false);
       },
       nullptr, 1, [] { return std::exchange(page_result, 0); }, 0, 0, nullptr);
   ASSERT_EQ(manager->frame(false), page_action::SWITCH_PAGE);
   WM_SCREEN_OBJECT* page = manager->current_root();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 2; ++i)
     page->add_overlay(new WM_DIALOG(10, 10, 50, 50, "T", nullptr, nullptr, nullptr, nullptr), false);
-  }
   // Once per frame the effects advance on every second frame.
   auto frames_for = [&](uint64_t ms) {
     for (uint64_t t = 0; t <= ms; t += 50) {
@@ -429,8 +427,10 @@ TEST_F(Dialog, ClosedDialogsAreDeleted) {
   EXPECT_EQ(destroyed, 3);
   EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
   EXPECT_EQ(page->child_count(), 0);
-  // At once, without an effect.
-  page->add_overlay(new WM_DIALOG(10, 10, 50, 50, "T", nullptr, nullptr, nullptr, nullptr), false);
+  // At once, without an effect; this one centred in the page manager's view.
+  auto* centred = new WM_DIALOG(-1, -1, 50, 50, "T", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(XY(centred->get_x(), centred->get_y()), XY(75, 50));  // where it will rest
+  page->add_overlay(centred, false);
   WM_PAGE_MANAGER::close_all_dialogs_function(true);
   frames_for(0);
   EXPECT_EQ(destroyed, 4);
