@@ -180,8 +180,7 @@ TEST_F(Dialog, EffectsOpenAndCloseOverTheClock) {
   root.add_overlay(moved, false);
   frame_after(0);
   moved->set_position(20, 30);
-  frame_after(300);
-  frame_after(300);
+  for (int i = 0; i < 2; ++i) frame_after(300);
   EXPECT_EQ(XY(moved->x, moved->y), XY(20, 30));
   EXPECT_EQ(pixel(25, 35), kBody);
   root.remove_overlay(moved, true, false);
@@ -294,8 +293,7 @@ TEST_F(Dialog, WidgetsLiveInTheClientArea) {
   EXPECT_EQ(client->y, top);
   auto* inside = new BOX(5, 5, 10, 10, kWidget);
   auto* sticking_out = new BOX(80, 30, 50, 10, kWidget);
-  dialog->add_child(inside, true);
-  dialog->add_child(sticking_out, true);
+  for (BOX* b : {inside, sticking_out}) dialog->add_child(b, true);
   EXPECT_EQ(inside->parent, client);
   EXPECT_EQ(XY(inside->x, inside->y), XY(27, top + 5));
   wm_test::paint_table(&root);  // the box sticking out cut at the last client column, 116
@@ -412,10 +410,7 @@ TEST_F(Dialog, ClosedDialogsAreDeleted) {
     page->add_overlay(new WM_DIALOG(10, 10, 50, 50, "T", nullptr, nullptr, nullptr, nullptr), false);
   // Once per frame the effects advance on every second frame.
   auto frames_for = [&](uint64_t ms) {
-    for (uint64_t t = 0; t <= ms; t += 50) {
-      input.advance_ms(50);
-      manager->frame(false);
-    }
+    for (uint64_t t = 0; t <= ms; t += 50) input.advance_ms(50), manager->frame(false);
   };
   frames_for(400);
   page_result = page_action::CLOSE_DIALOGS;
@@ -504,6 +499,10 @@ TEST_F(Dialog, GreyBehindAndScreenshot) {
   wm_test::paint_table(&root);
   EXPECT_EQ(std::pair(pixel(5, 5), pixel(188, 138)), std::pair(COLOUR{0xFF005000}, skin_colour));
   WM_DIALOG::darken_behind = 0;
+  text_style.set_image_filename("body");  // a body style naming a picture: the dialog shows it
+  ASSERT_TRUE(skin.get_path_text(text_style.image_path, sizeof text_style.image_path, nullptr));
+  WM_DIALOG pictured(100, 100, 20, 20, nullptr, &text_style, nullptr, nullptr, &effects);
+  EXPECT_EQ(drawn(pictured)[10 * 20 + 10], skin_colour);
   auto* unshaded = new WM_DIALOG(150, 10, 20, 20, "U", colours, true, &effects);
   root.add_overlay(unshaded, false);
   dirty_rectangles().clear();
