@@ -320,9 +320,7 @@ TEST_F(Grid, ACellsCallbackMayEmptyOrDeleteItsGrid) {
       }
       EXPECT_EQ(calls, 1) << kind << deleting;
       EXPECT_EQ(root.child_count(), deleting ? 0 : 1) << kind;
-      if (!deleting) {
-        EXPECT_EQ(g->get_row_count(), 0) << kind;
-      }
+      if (!deleting) { EXPECT_EQ(g->get_row_count(), 0) << kind; }
       EXPECT_EQ(CELL::alive, 0) << kind << deleting;
     }
   }
@@ -606,10 +604,8 @@ TEST_F(Grid, RowBackgroundsShowSelectionHoverAndTwoTone) {
     get_screen_image()->fill_rect_solid(0, 0, 199, 149, &grey);
     WM_STYLE_SET s = wm_test::gapless_style();
     s.cell_left_gap = 2, s.shading_flags = border_flag::ALL_SIDES;  // square; the cells look leaves the gap unfilled
-    s.extended_flags = look | SSEF_GRID_TWO_TONE;
-    s.bg_colour = 0xFF6464C8;
-    s.highlight_colour = 0xFFC80000;
-    s.mouse_over_colour = 0xFF00C800;
+    s.extended_flags = look | SSEF_GRID_TWO_TONE, s.bg_colour = 0xFF6464C8;
+    s.highlight_colour = 0xFFC80000, s.mouse_over_colour = 0xFF00C800;
     s.grid_two_tone_value = 250;  // more than 100 darkens fully, never brightens
     make(s, {1});
     grid->default_row_height = 20;
@@ -649,6 +645,10 @@ TEST_F(Grid, RowBackgroundsShowSelectionHoverAndTwoTone) {
   for (int32_t r = 0; r < 5; ++r) grid->add_script_cell(0, r, nullptr, nullptr, nullptr, 0);
   frame();
   EXPECT_EQ((std::vector<int>{grid->get_cell(0, 3)->get_y(), grid->get_cell(0, 2)->get_height()}), (std::vector<int>{77, 23}));
+  grid->style.y_spacing = 4;  // one row alone: five empty rows leave 10 spare, 2 for rows 0 to 3
+  grid->delete_rows(1, 4);
+  frame();
+  EXPECT_EQ(grid->get_cell(0, 0)->get_height(), 22);
 }
 
 TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
