@@ -37,11 +37,10 @@ protected:
 
 // The built-in layout on a keyboard 600 by 150 at (10, 20), a line per row:
 // each key's label (in brackets when hidden), box, click events and marks
-// (t a tooltip, s taking the focus, h the highlight, l latched, p pressed); then what
-// each key of the lower rows leaves to type when clicked in turn, with the
-// Shift, Caps and Ext state after it, the faces the toggles reach, Enter
-// latched and let go, and a cell that holds no button. Against
-// tests/references/dialogs4/keyboard_keys.txt.
+// (t a tooltip, s taking the focus, h the highlight, l latched, p pressed); then what each
+// key of the lower rows leaves to type when clicked in turn, with the Shift, Caps and Ext
+// state after it, the faces the toggles reach, Enter latched and let go, and a cell that
+// holds no button. Against tests/references/dialogs4/keyboard_keys.txt.
 TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
   WM_KEYBOARD k(10, 20, 10 + 599, 20 + 149, nullptr, &keyboard_layout, 5, 0, 1);
   std::string out;
@@ -84,6 +83,7 @@ TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
   EXPECT_TRUE(k.any_enter_latched());
   ASSERT_NE(k.grid->add_text_cell(0, 5, "note", nullptr), nullptr);
   face("enter latched, a note below", true);
+  k.get_key_button(12, 2)->pressed = 1;  // Enter held down as its latch goes: both let go
   k.set_enter_latched(false);
   face("enter let go", true);
   EXPECT_FALSE(k.any_enter_latched());
