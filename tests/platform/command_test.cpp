@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ TEST(RunCommand, ReturnsTheExitStatus) {
   EXPECT_EQ((std::vector<int>{run({"/bin/true"}), run({"/bin/false"}), run({"true"}), run({"/bin/sh", "-c", "exit 42"}),
                               run({"/bin/sh", "-c", "kill -9 $$"})}),
             (std::vector<int>{0, 1, 0, 42, 128 + 9}));
+  // With SIGCHLD ignored the system reaps the program itself: no status is known.
+  signal(SIGCHLD, SIG_IGN);
+  EXPECT_EQ(run({"/bin/false"}), -1);
+  signal(SIGCHLD, SIG_DFL);
 }
 
 TEST(RunCommand, ProgramThatCannotStartGives127) {

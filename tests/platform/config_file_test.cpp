@@ -591,6 +591,14 @@ TEST_F(ConfigFileTest, AnOverlongFileNameIsRefused) {
   }
   config.init(nullptr, false);
   EXPECT_STREQ(config.file_name, "settings");
+  // So is a file that was never given a name; it is read anew every time.
+  CONFIG_FILE unnamed;
+  unnamed.set_absolute(dir.path().c_str());
+  char value[256] = "";
+  for (const char* text : {"1", "2"}) {
+    ASSERT_TRUE(write_file(dir.file("settings"), std::string("a\n\t") + text + "\n"));
+    EXPECT_TRUE(unnamed.get_string("a", value) && strcmp(value, text) == 0) << value;
+  }
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ TEST(DataFileBuffer, SizeIsClampedToTheLimits) {
   char byte;
   EXPECT_EQ((std::tuple{odd.pool_slot, odd.is_open(), odd.is_eof(), odd.get_size(), odd.read(&byte, 1), odd.write(&byte, 1)}),
             std::tuple(-1, false, true, 0u, 0, 0));
-
   // The default can be changed for every file made later, within the limits.
   DATA_FILE::set_default_buffer_size(2048);
   DATA_FILE changed;
@@ -117,7 +116,6 @@ TEST(DataFileOrderByte, RoundTripAndPositionsWithoutTheByte) {
   EXPECT_EQ(out->get_size(), 15u);
   EXPECT_TRUE(close_data_file(out));
   EXPECT_EQ(read_file(dir.file("round.dat")).size(), 16u);
-
   DATA_FILE* in = folder.open_data_file("round.dat", 0, 255);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ((std::tuple{in->swap, in->get_size(), in->tell()}), std::tuple(0, 15u, 0u));
@@ -154,14 +152,12 @@ TEST(DataFileOrderByte, WithoutTheByteTheOrderIsTheSwapFlag) {
   out->write_u32(0x01020304);
   close_data_file(out);
   EXPECT_EQ(read_file(dir.file("plain.dat")), bytes({4, 3, 2, 1}));
-
   DATA_FILE* big = folder.open_data_file("big.dat", 1, 1);
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(big->swap, 1);
   big->write_u32(0x01020304);
   close_data_file(big);
   EXPECT_EQ(read_file(dir.file("big.dat")), bytes({1, 2, 3, 4}));
-
   DATA_FILE* in = folder.open_data_file("big.dat", 0, 1);
   ASSERT_NE(in, nullptr);
   uint32_t value = 0;
@@ -172,13 +168,15 @@ TEST(DataFileOrderByte, WithoutTheByteTheOrderIsTheSwapFlag) {
 TEST(DataFileOrderByte, EmptyFileOpenedForUpdateGetsTheByte) {
   ScratchDir dir;
   FOLDER folder = folder_at(dir.path());
-  ASSERT_TRUE(write_file(dir.file("empty.dat"), ""));
-  DATA_FILE* file = folder.open_data_file("empty.dat", 2, 255);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->tell(), 0u);
-  file->write_u16(0xBEEF);
-  EXPECT_TRUE(close_data_file(file));
-  EXPECT_EQ(read_file(dir.file("empty.dat")), bytes({0, 0xEF, 0xBE}));
+  for (bool write : {false, true}) {  // the byte alone, or the byte and what was written
+    ASSERT_TRUE(write_file(dir.file("empty.dat"), ""));
+    DATA_FILE* file = folder.open_data_file("empty.dat", 2, 255);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->tell(), 0u);
+    if (write) file->write_u16(0xBEEF);
+    EXPECT_TRUE(close_data_file(file));
+    EXPECT_EQ(read_file(dir.file("empty.dat")), write ? bytes({0, 0xEF, 0xBE}) : bytes({0}));
+  }
 }
 
 TEST(DataFileSeek, FromTheEndAndInside) {
@@ -194,7 +192,6 @@ TEST(DataFileSeek, FromTheEndAndInside) {
     close_data_file(out);
     std::string expected = std::string(order == 255 ? 1 : 0, '\0') + "012345xy89";
     EXPECT_EQ(read_file(dir.file("ten.dat")), expected);
-
     DATA_FILE* in = folder.open_data_file("ten.dat", 0, order);
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->get_size(), 10u);
@@ -216,7 +213,6 @@ TEST(DataFileTransfers, LargeDataRoundTripsThroughASmallBuffer) {
   FOLDER folder = folder_at(dir.path());
   std::string data = pattern(300000, 7);
   const size_t sizes[] = {1, 3, 1000, 1023, 1024, 5000, 17, 70000};
-
   DATA_FILE out(1024);
   ASSERT_TRUE(out.open(folder, "large.dat", 1, 255, false));
   for (size_t at = 0, i = 0; at < data.size(); i++) {
@@ -227,7 +223,6 @@ TEST(DataFileTransfers, LargeDataRoundTripsThroughASmallBuffer) {
   EXPECT_EQ(out.get_size(), data.size());
   EXPECT_TRUE(out.close());
   EXPECT_EQ(read_file(dir.file("large.dat")), std::string(1, '\0') + data);
-
   DATA_FILE in(1024);
   ASSERT_TRUE(in.open(folder, "large.dat", 0, 255, false));
   std::string back;
@@ -248,7 +243,6 @@ TEST(DataFileTransfers, UpdateModeReadsWritesAndAppends) {
   FOLDER folder = folder_at(dir.path());
   std::string data = pattern(5000, 3);
   ASSERT_TRUE(write_file(dir.file("update.dat"), data));
-
   DATA_FILE file(1024);
   ASSERT_TRUE(file.open(folder, "update.dat", 2, 0, false));
   EXPECT_EQ(file.tell(), 5000u);  // update mode starts at the end
@@ -264,12 +258,10 @@ TEST(DataFileTransfers, UpdateModeReadsWritesAndAppends) {
   EXPECT_EQ((std::tuple{file.read(four, 3), std::string(four, 3)}), std::tuple(3, "MID"));
   EXPECT_EQ(file.get_size(), 5003u);
   EXPECT_TRUE(file.close());
-
   std::string expected = data + "END";
   expected.replace(104, 3, "MID");
   expected.replace(2000, 3, "FAR");
   EXPECT_EQ(read_file(dir.file("update.dat")), expected);
-
   // A missing file is created for update.
   DATA_FILE* created = folder.open_data_file("new.dat", 2, 0);
   ASSERT_NE(created, nullptr);
@@ -315,7 +307,6 @@ TEST(DataFileTransfers, FlushLeavesTheStreamAtTheCallersPosition) {
   out->write("!", 1);
   EXPECT_TRUE(close_data_file(out));
   EXPECT_EQ(read_file(dir.file("flush.dat")), std::string(1, '\0') + "abcdXYghij!");
-
   DATA_FILE* in = folder.open_data_file("flush.dat", 0, 255);
   ASSERT_NE(in, nullptr);
   char three[3];
@@ -337,7 +328,6 @@ TEST(DataFileOpen, RefusesBadRequests) {
                                       folder.open_data_file("x.dat", 2, 0, true)}),
             std::vector<const void*>(6, nullptr));
   EXPECT_FALSE(test_support::file_exists(dir.file("x.dat")));
-
   DATA_FILE file;
   ASSERT_TRUE(file.open(folder, "once.dat", 1, 0, false));
   EXPECT_FALSE(file.open(folder, "twice.dat", 1, 0, false));  // already open

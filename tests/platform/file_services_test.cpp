@@ -103,14 +103,12 @@ TEST_F(FileServicesTest, JoinsPathsWithExactlyOneSlash) {
     ASSERT_TRUE(join_path(out, sizeof out, folder, "b"));
     EXPECT_STREQ(out, joined);
   }
-
   for (auto [folder, name, made] : {std::tuple<const char*, const char*, const char*>{"/a/", "b", "/a/b"},
                                     {"/a", "b", "/a/b"}, {"/a", nullptr, "/a/"}, {"", nullptr, "/"}})
     EXPECT_STREQ(make_path(folder_at(folder), name), made) << folder;
   const std::string fits(FOLDER_PATH_SIZE - 4, 'n');  // "/a/" and the terminator take the rest
   EXPECT_STREQ(make_path(folder_at("/a"), fits.c_str()), ("/a/" + fits).c_str());
   EXPECT_EQ(make_path(folder_at("/a"), (fits + "n").c_str()), nullptr);
-
   // Joins that do not fit fail.
   char short_out[8];
   EXPECT_TRUE(join_path(short_out, sizeof short_out, "/abc", "de"));  // 7 characters and the end
@@ -127,14 +125,12 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
   FOLDER folder = folder_at(work);
   EXPECT_TRUE(write_through(folder, "new.bin", "r+b", "abc"));
   EXPECT_EQ(ts::read_file(work + "/new.bin"), "abc");
-
   // An existing file is opened for update, not truncated.
   FILE* file = open_file(folder, "new.bin", "r+");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(fgetc(file), 'a');
   EXPECT_TRUE(close_file(file));
   EXPECT_EQ(ts::read_file(work + "/new.bin"), "abc");
-
   // Failures other than a missing file create nothing.
   ASSERT_EQ(mkdir((work + "/dir").c_str(), 0755), 0);
   for (auto [at, name, mode] : {std::tuple{work, "dir", "r+b"}, {work + "/new.bin", "below", "r+b"},
@@ -142,7 +138,6 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
     EXPECT_EQ(open_file(folder_at(at), name, mode), nullptr) << name << " " << mode;
   EXPECT_FALSE(ts::file_exists(work + "/missing"));
   EXPECT_FALSE(close_file(nullptr));
-
   // A file made only where nothing has the name yet.
   const size_t descriptors = open_descriptors();
   for (auto [name, result] : {std::pair{"made.bin", NEW_FILE::CREATED}, {"made.bin", NEW_FILE::EXISTS},
@@ -175,7 +170,6 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ts::read_file(work + "/new.bin") + ts::read_file(work + "/zero.bin"), "abcdefg0");
   EXPECT_EQ(open_descriptors(), descriptors);
-
   // Reading and updating take a regular file only, and say what else is
   // there at once: a FIFO is not waited on.
   ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0600), 0);
@@ -194,7 +188,6 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
     EXPECT_STREQ(non_regular_kind(folder, row.name), row.kind);
   }
   EXPECT_EQ(std::tuple(non_regular_kind(folder, "new.bin"), non_regular_kind(folder, "missing")), std::tuple(nullptr, nullptr));
-
   // What is at a name, asked before writing there: links are followed
   // only where the question says so.
   ASSERT_EQ(symlink((work + "/dir").c_str(), (work + "/to_dir").c_str()), 0);
@@ -350,7 +343,6 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
   links_refused = false;
   FILE_REPLACEMENT::allow_unnamed_files(true);
   umask(before);
-
   // With standard input closed the fresh file, unnamed or named, may be descriptor 0; a check
   // of the folders above one (whatever its depth) leaves descriptor 0 free.
   EXPECT_EXIT(
@@ -368,7 +360,6 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-
   FILE_REPLACEMENT unbegun;  // nothing to write to: each step fails, the first is named
   EXPECT_EQ((std::tuple{unbegun.write("x", 1), unbegun.commit(), unbegun.failed_step, unbegun.error}),
             std::tuple(false, false, FILE_REPLACEMENT::STEP::WRITE, EBADF));
@@ -586,7 +577,6 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
                     : !FOLDER_HOLD().reach_trusted(folder_at("//"), &why) &&
                     why == "unsafe folder: other users may write to it and it has no sticky bit" ? 0 : 1),
               ::testing::ExitedWithCode(0), "");
-
   // Bits go to the held folder only as the folder made, never to another.
   FOLDER_HOLD making;
   ASSERT_TRUE(making.reach(folder_at(work + "/m1/m2"), FOLDER_HOLD::MAKE::MISSING));
@@ -626,7 +616,6 @@ TEST_F(FileServicesTest, CopyKeepsBytesAndPermissionBitsAndReplacesTheTarget) {
   ASSERT_EQ(chmod((work + "/" + odd_name).c_str(), 0751), 0);
   ASSERT_EQ(mkdir((work + "/out").c_str(), 0755), 0);
   ASSERT_TRUE(ts::write_file(work + "/out/copy", "old"));
-
   EXPECT_TRUE(copy_file(folder_at(work), odd_name.c_str(), folder_at(work + "/out"), "copy"));
   EXPECT_EQ(ts::read_file(work + "/out/copy"), bytes);
   EXPECT_EQ(mode_of(work + "/out/copy"), 0751u);
@@ -639,7 +628,6 @@ TEST_F(FileServicesTest, CopyKeepsBytesAndPermissionBitsAndReplacesTheTarget) {
     EXPECT_EQ(ts::read_file(work + "/out/copy"), small);
   }
   alarm(0);
-
   EXPECT_EQ(names_in(work + "/out"), std::vector<std::string>{"copy"});  // nothing else
   EXPECT_EQ(open_descriptors(), descriptors);
 }
@@ -1140,6 +1128,11 @@ TEST_F(FileServicesTest, TemporaryFolderIsPrivateAndMadeOncePerRun) {
   EXPECT_EQ(ts::read_file(work + "/keep"), "k");
   EXPECT_STREQ(get_temporary_folder_path(), "");
   remove_temporary_folder();  // nothing recorded: nothing happens
+  // A recorded path as long as a folder path can be is kept whole.
+  const std::string longest = "/" + std::string(FOLDER_PATH_SIZE - 2, 'p');
+  record_temporary_folder(longest.c_str());
+  EXPECT_EQ(get_temporary_folder_path(), longest);
+  record_temporary_folder(nullptr);
 
   // Each of the six letters after "app-" is drawn from all of A-Z, a-z and
   // 0-9 every time (2000 folders leave one out with odds below 1e-11).

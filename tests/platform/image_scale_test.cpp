@@ -365,6 +365,9 @@ TEST(ImageScale, ProgressCallbackCanCancel) {
   stop_after = 100;
   EXPECT_EQ(scaler.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), dest.data());
   EXPECT_EQ(percents, (std::vector<int>{0, 12, 25, 37, 50, 56, 62, 68, 75, 81, 87, 93}));
+  percents.clear();  // an empty target is left at once, with no report
+  EXPECT_EQ(scaler.scale(src.data(), 4, 4, 4, dest.data(), 0, 8, 8), dest.data());
+  EXPECT_TRUE(percents.empty());
 
   C2PassScale<CBilinearFilter> plain;
   EXPECT_EQ(plain.scale(src.data(), 4, 4, 4, dest.data(), 8, 8, 8), dest.data());
