@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,7 +58,6 @@ public:
     stop_serving();
     if (display) XCloseDisplay(display);
   }
-
   // Takes the clipboard and answers requests on a thread of its own.
   void own(ANSWER how, const std::string& bytes) {
     answer = how;
@@ -71,7 +71,6 @@ public:
     stop = true;
     if (server.joinable()) server.join();
   }
-
   // Asks the clipboard's owner (the program) for a target, running the
   // program's frames while it waits. False when the answer names no
   // property.
@@ -98,7 +97,6 @@ public:
     if (values) XFree(values);
     return true;
   }
-
   Display* display = nullptr;
   Window window = 0;
   Atom clipboard = None, utf8 = None, text = None, targets = None, compound = None;
@@ -369,6 +367,9 @@ TEST_F(ClipboardX11, TextTooLargeForOneRequestIsRefused) {
     set_clipboard_text(huge.c_str());
     XSync(x11.display, False);
     EXPECT_EQ(asked("UTF8_STRING"), size == 300000 ? huge : "<none>");
+    const size_t mapped = mallinfo2().hblkhd;  // the program's copy is given back when freed
+    free_clipboard_text();
+    EXPECT_LT(mallinfo2().hblkhd, mapped);
   }
   // The program is still there and answers smaller texts.
   set_clipboard_text("small");
