@@ -28,6 +28,7 @@
 #include "image_test_support.h"
 #include "test_support.h"
 #include "window.h"
+#include "window_state.h"
 
 // Whether the server lists one video mode, of 320 x 200 (a size no test asks for), in one
 // block as the library hands it out; else it answers as a server without the extension.
@@ -115,7 +116,6 @@ protected:
     set_idle_wait(50);
     if (probe) XCloseDisplay(probe);
   }
-
   static WINDOW_PARAMS params(int16_t w, int16_t h) {
     WINDOW_PARAMS p;
     p.title = "Window test";
@@ -123,7 +123,6 @@ protected:
     p.height = h;
     return p;
   }
-
   // Where the window lies on the root window, and its size: x, y, width, height.
   std::array<int, 4> geometry() {
     XSync(x11.display, False);
@@ -740,6 +739,7 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         // have GLX; without GLX there is nothing to check.
         int glx[3];
         if (!create_gl_context()) _exit(XQueryExtension(x11.display, "GLX", &glx[0], &glx[1], &glx[2]) ? 8 : 0);
+        if (window_gl_visual() != window_gl_visual()) _exit(9);  // found once, then kept
         IMAGE* screen = get_screen_image(0);
         for (size_t i = 0; i < screen->pixel_count; ++i) screen->pixels[i] = 0xFF0000FF;  // blue: not red
         platform_update();
