@@ -368,8 +368,8 @@ TEST_F(ClipboardX11, TextTooLargeForOneRequestIsRefused) {
     XSync(x11.display, False);
     EXPECT_EQ(asked("UTF8_STRING"), size == 300000 ? huge : "<none>");
     const size_t mapped = mallinfo2().hblkhd;  // the program's copy is given back when freed
-    free_clipboard_text();
-    EXPECT_LT(mallinfo2().hblkhd, mapped);
+    free_clipboard_text();  // (a sanitizer's allocator maps nothing here; its leak check sees it)
+    if (mapped) { EXPECT_LT(mallinfo2().hblkhd, mapped); }
   }
   // The program is still there and answers smaller texts.
   set_clipboard_text("small");
