@@ -29,10 +29,8 @@ std::vector<uint8_t> stored(DATA_DEVICE_CLIENT& record) {
 
 std::string hex_of(DATA_DEVICE_CLIENT& record) {
   std::string hex;
-  for (uint8_t byte : stored(record)) {
-    hex += "0123456789ABCDEF"[byte >> 4];
-    hex += "0123456789ABCDEF"[byte & 15];
-  }
+  for (uint8_t byte : stored(record))
+    hex.append({"0123456789ABCDEF"[byte >> 4], "0123456789ABCDEF"[byte & 15]});
   return hex;
 }
 
@@ -107,16 +105,18 @@ TEST_F(TemplateRecords, EveryFieldWritesReadsAndWritesAgainTheSameBytes) {
   colour.set_name("red");
   colour.colour = 0x80FF0000;
   expect_round_trip(colour, "colour");
-  template_read_version = 7;  // a colour read from before names and values holds the defaults
-  MEMORY_DEVICE none{std::vector<uint8_t>{}};
-  WM_PTM_COLOUR_INFO fresh;
-  EXPECT_EQ((none.read_object(colour), hex_of(colour)), hex_of(fresh));
-  template_read_version = TEMPLATE_STREAM_VERSION;
   WM_PTM_CONSTANT_INFO constant;
   constant.set_name("speed");
   constant.value.set_type(PARAMETER::I32);
   constant.value.set_int(PARAMETER::VALUE, -3);
   expect_round_trip(constant, "constant");
+  template_read_version = 7;  // records read from before names and values hold the defaults
+  MEMORY_DEVICE none{std::vector<uint8_t>{}};
+  WM_PTM_COLOUR_INFO fresh;
+  EXPECT_EQ((none.read_object(colour), hex_of(colour)), hex_of(fresh));
+  WM_PTM_CONSTANT_INFO fresh_constant;
+  EXPECT_EQ((none.read_object(constant), hex_of(constant)), hex_of(fresh_constant));
+  template_read_version = TEMPLATE_STREAM_VERSION;
 }
 
 TEST_F(TemplateRecords, ReferencesAreStoredAsPositionsAndWidthsAsOnFile) {
