@@ -57,8 +57,7 @@ protected:
     root.destroy_children(true, 0, true);
     default_dialog_effects() = saved_effects;
     WM_DIALOG::live_drag = 1;
-    WM_DIALOG::grey_behind = 0;
-    WM_DIALOG::darken_behind = 0;
+    WM_DIALOG::grey_behind = WM_DIALOG::darken_behind = 0;
     WM_DIALOG::default_text_colour = COLOUR_INVISIBLE;
     WM_PAGE_MANAGER::close_all_dialogs_function = nullptr;
     TextSkinTest::TearDown();
@@ -68,10 +67,7 @@ protected:
   void frame_after(uint64_t ms) {
     input.advance_ms(ms);
     WM_SCREEN_OBJECT::set_frame_clock(static_cast<uint32_t>(input.now_ms()));
-    for (int tick = 0; tick < 2; ++tick) {
-      root.update(false);
-      root.update(true);
-    }
+    for (int pass = 0; pass < 4; ++pass) root.update(pass % 2 == 1);  // each tick, then its repaint
     wm_test::paint_table(&root);
   }
   // No border: one plain colour, 12-pixel white text, equal gaps.
@@ -119,12 +115,16 @@ TEST_F(Dialog, EffectsOpenAndCloseOverTheClock) {
        {75, 70}, {25, 70}},
       {"fade and slide", FADE_IN | FADE_OUT | SLIDE_IN | SLIDE_OUT | SLIDE_LEFT | SCREEN_EDGES,
        {-100, 40}, {-25, 40}, 127, 128, {10, 70}},
+      {"slide from the left of the area", SLIDE_IN | SLIDE_OUT | SLIDE_LEFT | AREA_EDGES,
+       {-70, 40}, {-10, 40}, 255, 255, {40, 70}, {20, 70}},
   };
   // The 32-bit millisecond clock wraps 150 ms into the first opening.
   input.advance_ms((uint64_t{1} << 32) - 150 - (input.now_ms() & 0xFFFFFFFFu));
   const WM_STYLE_SET body = plain(kBody, 2);
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.name);
+    BOX area(30, 0, 170, 150, kScreen);  // the page area the manager would be drawing
+    WM_SCREEN_OBJECT::current_area_root = row.flags & AREA_EDGES ? &area : nullptr;
     DIALOG_EFFECTS effects{.flags = row.flags};
     auto* d = new WM_DIALOG(50, 40, 100, 60, nullptr, &body, nullptr, nullptr, &effects);
     root.add_overlay(d, false);
