@@ -34,15 +34,12 @@ struct INK {
 };
 INK ink_of(int x1, int y1, int x2, int y2, COLOUR background) {
   INK box;
-  for (int py = y1; py <= y2; ++py) {
+  for (int py = y1; py <= y2; ++py)
     for (int px = x1; px <= x2; ++px) {
       if (pixel(static_cast<int16_t>(px), static_cast<int16_t>(py)) == background) continue;
-      box.x1 = std::min(box.x1, px);
-      box.y1 = std::min(box.y1, py);
-      box.x2 = std::max(box.x2, px);
-      box.y2 = std::max(box.y2, py);
+      box = {std::min(box.x1, px), std::min(box.y1, py), std::max(box.x2, px),
+             std::max(box.y2, py)};
     }
-  }
   return box;
 }
 
@@ -198,6 +195,8 @@ TEST_F(Script, IconsInTheirGapOrBesideTheText) {
       // An empty icon takes no room: the text stays at the gap, however wide the spacing
       // (searched for from column 11).
       {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 3, 26, 12, false, 8},
+      {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 6, 16, 26, 30, true,
+       WM_STYLE_SET::UNSET},  // no spacing of its own: the left gap parts icon and text
       // Above the text, 5 apart: icon, gap and text (25 rows) centred from row 17.
       {SSF_ICON_TOP | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 66, 17, 12, true, 5},
   };

@@ -47,12 +47,12 @@ public:
 // inside a group. The focus goes a, d, e: children 0, 3 and 4's first child.
 inline void add_tab_order_boxes(WM_SCREEN_OBJECT* root) {
   const struct {
-    int16_t x;
-    bool selectable;
-    bool visible;
-  } boxes[] = {{0, true, true}, {20, false, true}, {40, true, false}, {60, true, true}};
+    int16_t x, y;
+    bool selectable, visible;
+  } boxes[] = {{0, 4, true, true}, {20, 0, false, true}, {40, 0, true, false}, {60, 0, true, true}};
+  // The first box sits lower, its middle on the others' bottom row: still on their line.
   for (const auto& b : boxes) {
-    auto* box = new BOX(b.x, 0, 10, 10, 0xFF00FF00, b.visible);
+    auto* box = new BOX(b.x, b.y, 10, 10, 0xFF00FF00, b.visible);
     box->selectable = b.selectable;
     root->add_child(box, false);
   }
