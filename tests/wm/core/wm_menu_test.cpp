@@ -64,8 +64,7 @@ protected:
     heard.clear();
     key_queue.set_size(10);
     key_queue.get_last_key();
-    const COLOUR c = kScreen;
-    get_screen_image()->fill_rect_solid(0, 0, 359, 239, &c);
+    get_screen_image()->fill_rect_solid(0, 0, 359, 239, &kScreen);
     frame(0);
   }
   void TearDown() override {
@@ -78,10 +77,7 @@ protected:
   int32_t frame(uint64_t ms = 20) {
     input.advance_ms(ms);
     WM_SCREEN_OBJECT::set_frame_clock(static_cast<uint32_t>(input.now_ms()));
-    for (int tick = 0; tick < 2; ++tick) {
-      root.update(false);
-      root.update(true);
-    }
+    for (int tick = 0; tick < 2; ++tick) { root.update(false); root.update(true); }
     const int32_t action = root.process();
     wm_test::paint_table(&root);
     return action;
@@ -566,9 +562,14 @@ TEST_F(Menu, EmptiedRefilledAndDeletedWhileOpenOrFromTheirCallbacks) {
   popup->clear_items();
   EXPECT_EQ(popup->get_item_count(), 0);
   WM_BUTTON* again = popup->add_item("Again", clear_and_refill, reinterpret_cast<uintptr_t>(popup), 0, false);
-  popup->add_item("Other", note, 0, 0, true);
+  WM_BUTTON* other = popup->add_item("Other", note, 0, 0, true);
   frame();
   EXPECT_EQ(std::pair(popup->get_item_count(), popup->get_down_arrow() ? popup->get_down_arrow()->visible : 0), std::pair(3, 0));
+  // An item renamed while open widens the pop-up at the next frame.
+  const uint16_t narrow = popup->width;
+  other->set_text("Other, with a much longer name", false);
+  frame();
+  EXPECT_GT(popup->width, narrow + 50);
   // From the chosen item's own callback.
   click_on(again);
   EXPECT_EQ(heard, std::vector<std::string>{"Again"});
