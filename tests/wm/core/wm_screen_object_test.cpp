@@ -564,9 +564,9 @@ TEST_F(ScreenObject, BorderColours) {
     box.get_border_colours(given, &dark, &light);
     EXPECT_EQ(std::pair(dark, light), std::pair(0xFF464646u, 0xFF828282u));
   }
-  box.border_colour = 0x80C8C8C8;
+  box.border_colour = 0x80C8C864;  // 200 lightens past 255 and stops there; 100 to 130
   box.get_border_colours(&face, &dark, &light);
-  EXPECT_EQ(std::pair(dark, light), std::pair(0x808C8C8Cu, 0x80FFFFFFu));
+  EXPECT_EQ(std::pair(dark, light), std::pair(0x808C8C46u, 0x80FFFF82u));
 }
 
 TEST_F(ScreenObject, BorderRingsPressedAndUnsetColours) {
