@@ -392,10 +392,7 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
 
   // Processing stops at cells whose middle reaches the last line, 49.
   struct COUNTING : CELL {
-    int32_t process() override {
-      ++processed;
-      return CELL::process();
-    }
+    int32_t process() override { ++processed; return CELL::process(); }
     int processed = 0;
   };
   auto* low = new COUNTING;
@@ -439,6 +436,8 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
   stand_at(0);
   grid->scroll_to_row(0);
   EXPECT_EQ(grid->get_scroll_offset(), 0);
+  grid->delete_rows(0, 0);  // emptied, it gives its bar no step to take
+  EXPECT_EQ(WM_GRID::scroll_step(grid->scrollbar.get(), SCROLL_STEP::PAGE_TO_MINIMUM), 0);
 }
 
 // Home, End and the page keys take the focused row along: to the first
