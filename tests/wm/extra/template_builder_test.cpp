@@ -107,8 +107,8 @@ TEST_F(TemplateBuilder, EveryKindCarriesTheTemplatesWords) {
     std::unique_ptr<WM_SCREEN_OBJECT> made(t.create_object(some_callback));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->kind & type, 0u) << type;
-    EXPECT_EQ(made->action_word_1, 8u) << type;
-    EXPECT_EQ(made->action_word_2, 9u) << type;
+    EXPECT_EQ(std::tuple(made->action_word_1, made->action_word_2, made->visible),
+              std::tuple(8u, 9u, 1)) << type;  // shown, with the template's words
     if (type == wm_kind::IMAGE) { EXPECT_EQ(static_cast<WM_IMAGE*>(made.get())->image.width, 1); }
     if (type == wm_kind::BUTTON) {
       const auto* button = static_cast<WM_BUTTON*>(made.get());

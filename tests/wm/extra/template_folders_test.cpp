@@ -73,7 +73,7 @@ protected:
         {"colours/OLD.CFG", config_text({{"grey", "#FF808080"}})},  // the case differs: not read
         {"images/pictures.cfg", config_text({{"back", "back.png"}})},
         {"constants/values.cfg", config_text({{"greeting", "hello"}})},
-        {"styles/button.ss", style_text("button", "Sans")},
+        {"styles/button.ss", "# made by hand\n" + style_text("button", "Sans")},
         {"styles/sub/label.ss", style_text("label", "Mono")},
         {"styles/broken.ss", config_text({{"name", "broken"}, {"image_filename", ""}})},
     };
@@ -106,34 +106,32 @@ protected:
 };
 
 TEST_F(TemplateFolders, ASkinTreeFillsTheStoreWhichSavesAndReloads) {
+  static int steps = 0;  // a step for each file read: 3 fonts, 4 lists of values and 3 styles
+  WM_PTM_APP_INFO::set_progress_hook([](uintptr_t word) { steps += static_cast<int>(word); }, 1);
   scan_everything(0);
-  EXPECT_EQ(store.loaded, 1);
+  WM_PTM_APP_INFO::set_progress_hook(nullptr, 0);
+  EXPECT_EQ(std::pair(store.loaded, steps), std::pair(uint8_t{1}, 10));
   EXPECT_EQ(template_scan_folder, nullptr);
 
   // Fonts: sorted by name, each file once, loaded by the outermost scan.
   ASSERT_EQ(store.fonts.size(), 3u);
   const char* const font_names[] = {"Broken", "Mono", "Sans"};
   for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(store.fonts[i]->name, font_names[i]);
-  const WM_PTM_FONT_INFO& broken = *store.fonts[0];
-  const WM_PTM_FONT_INFO& mono = *store.fonts[1];
-  const WM_PTM_FONT_INFO& sans = *store.fonts[2];
+  const auto &broken = *store.fonts[0], &mono = *store.fonts[1], &sans = *store.fonts[2];
   EXPECT_EQ(broken.font_id, 255);
-  EXPECT_LT(mono.font_id, 255);
-  EXPECT_LT(sans.font_id, 255);
+  for (const auto* font : {&mono, &sans}) EXPECT_LT(font->font_id, 255) << font->name;
   EXPECT_NE(mono.font_id, sans.font_id);
   EXPECT_STREQ(mono.file_name, "Mono.otf");
   EXPECT_STREQ(mono.folder, "$APP/skin/fonts/more");
   EXPECT_STREQ(sans.folder, "$APP/skin/fonts");
 
-  const struct {
-    const char* name;
-    COLOUR colour;
-  } colours[] = {{"red", 0xFFFF0000}, {"blue", 0xFF0000FF}, {"green", 0xFF00FF00}};
+  const std::pair<const char*, COLOUR> colours[] = {
+      {"red", 0xFFFF0000}, {"blue", 0xFF0000FF}, {"green", 0xFF00FF00}};
   EXPECT_EQ(store.colours.size(), 3u);
-  for (const auto& c : colours) {
-    const WM_PTM_COLOUR_INFO* found = named(store.colours, c.name);
-    ASSERT_NE(found, nullptr) << c.name;
-    EXPECT_EQ(found->colour, c.colour) << c.name;
+  for (const auto& [name, colour] : colours) {
+    const WM_PTM_COLOUR_INFO* found = named(store.colours, name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->colour, colour) << name;
   }
   ASSERT_EQ(store.images.size(), 1u);
   const WM_PTM_IMAGE_INFO& back = *store.images[0];
@@ -149,8 +147,7 @@ TEST_F(TemplateFolders, ASkinTreeFillsTheStoreWhichSavesAndReloads) {
   ASSERT_EQ(store.style_sets.size(), 2u);
   const WM_STYLE_SET* button = named(store.style_sets, "button");
   const WM_STYLE_SET* label = named(store.style_sets, "label");
-  ASSERT_NE(button, nullptr);
-  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(button && label);
   EXPECT_EQ(button->font_id, sans.font_id);
   EXPECT_EQ(label->font_id, mono.font_id);
   EXPECT_EQ(button->fg_colour, 0xFF010101u);
@@ -180,9 +177,10 @@ TEST_F(TemplateFolders, TheRewriteSwitchRewritesOnlyTheScannedStyleFiles) {
   scan_everything(1);
   EXPECT_EQ(read_file(scratch.file("app/button.ss")), "keep me");
   EXPECT_EQ(read_file(skin_file("styles/broken.ss")), broken_before);
-  // Rewritten in place in the store's own form, the font still by name.
+  // Rewritten in place in the store's own form, keys without comments, the font by name.
   const std::string rewritten = read_file(skin_file("styles/button.ss"));
   EXPECT_NE(rewritten, style_text("button", "Sans"));
+  EXPECT_EQ(rewritten.find("made by hand"), std::string::npos) << rewritten;
   EXPECT_NE(rewritten.find("font_name\n\tSans\n"), std::string::npos) << rewritten;
   EXPECT_NE(rewritten.find("draw_border"), std::string::npos) << rewritten;
 }

@@ -279,12 +279,13 @@ TEST_F(Pitch, PlayersGlideOnTheFrameClockAndShowByTheirOpacity) {
   const POINT16 to = p->to_screen(900, 500);
   EXPECT_EQ(p->get_player_position(0, 0, true), to);
   EXPECT_EQ(p->get_player_position(0, 0, false), from);
-  WM_SCREEN_OBJECT::set_frame_clock(5500);
-  p->update(false);
-  EXPECT_EQ(p->get_player_position(0, 0, false), (POINT16{from.x + (to.x - from.x) / 2, from.y + (to.y - from.y) / 2}));
-  WM_SCREEN_OBJECT::set_frame_clock(6000);
-  p->update(false);
-  EXPECT_EQ(p->get_player_position(0, 0, false), to);
+  const POINT16 mid{from.x + (to.x - from.x) / 2, from.y + (to.y - from.y) / 2};
+  // Arrived at the end, the glide is over: a clock set back moves the player no more.
+  for (const auto& [t, want] : {std::pair{5500u, mid}, {6000u, to}, {5500u, to}}) {
+    WM_SCREEN_OBJECT::set_frame_clock(t);
+    p->update(false);
+    EXPECT_EQ(p->get_player_position(0, 0, false), want) << t;
+  }
 
   // The marker's fill shows beside its number; at opacity 0 the grass does.
   const int32_t s = p->get_marker_size();

@@ -209,7 +209,8 @@ TEST_F(Numpad, TypedCharactersDriveTheKeysAndTheQueueIsOnlyFreedByItsMaker) {
     pad->process();
     EXPECT_EQ(pad->process(), 2);  // Return without a callback hides the keypad
     EXPECT_EQ(v.get_int(PARAMETER::VALUE), 7);
-    EXPECT_EQ(std::pair(pad->visible, tip.visible), (std::pair<uint8_t, uint8_t>(0, 1)));
+    EXPECT_EQ(std::tuple(pad->visible, pad->get_client()->visible, tip.visible),
+              std::tuple(0, 1, 1));  // its keys stay shown for its next showing
     second.remove_overlay(&tip, false, false);
     delete pad;
     EXPECT_EQ(key_queue.get_capacity(), 10);  // the second keypad still uses it
