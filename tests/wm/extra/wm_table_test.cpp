@@ -76,23 +76,21 @@ protected:
 
 TEST_F(Table, HeaderButtonsShowTheSortInTheirStyles) {
   make();
-  const struct {
-    int16_t sort;
-    COLOUR name, moons;
-  } cases[] = {{2, kPlain, kAscending}, {-2, kPlain, kDescending}, {-1, kDescending, kPlain},
-               {0, kPlain, kPlain}};
-  for (const auto& c : cases) {
-    table->set_sort(c.sort);
-    EXPECT_EQ(owner.seen.sort, c.sort);
+  const std::tuple<int16_t, COLOUR, COLOUR> cases[] = {  // the sort, "Name" and "Moons" looks
+      {2, kPlain, kAscending}, {-2, kPlain, kDescending}, {-1, kDescending, kPlain},
+      {0, kPlain, kPlain}};
+  for (const auto& [sort, name_look, moons_look] : cases) {
+    table->set_sort(sort);
+    EXPECT_EQ(owner.seen.sort, sort);
     table->invalidate();
     wm_test::paint_table(table.get());
-    for (auto [k, colour] : {std::pair{0, c.name}, std::pair{1, c.moons}}) {
+    for (auto [k, colour] : {std::pair{0, name_look}, std::pair{1, moons_look}}) {
       const WM_BUTTON* b = header(k);
       EXPECT_EQ(wm_test::pixel(static_cast<int16_t>(b->x + 2), static_cast<int16_t>(b->y + 2)), colour)
-          << "sort " << c.sort << " column " << k;
+          << "sort " << sort << " column " << k;
     }
     // The whole table: header, rows, pager and filter label.
-    const std::string name = "table_sort_" + std::to_string(c.sort);
+    const std::string name = "table_sort_" + std::to_string(sort);
     EXPECT_TRUE(test_support::picture_matches_reference("extra", name, *get_screen_image()));
   }
 }
@@ -111,7 +109,6 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
     EXPECT_GE(table->grid->get_row(row)->height, 20) << row;
   table->set_sort(0);
   EXPECT_STREQ(header(3)->get_text(), "Kind");
-
   table->set_sort(-2);
   EXPECT_EQ(owner.seen.first_column.front(), "Saturn");
   // A hidden column, or one outside the table, is no sort.
@@ -119,8 +116,7 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
   EXPECT_EQ(table->get_sort(), -2);
   // Hiding the sorted column drops the sort.
   table->set_visible_columns(0b11101);
-  EXPECT_EQ(owner.seen.sort, 0);
-  EXPECT_EQ(owner.seen.mask, 0b11101u);
+  EXPECT_EQ(std::pair(owner.seen.sort, owner.seen.mask), std::pair(0, 0b11101u));
   EXPECT_STREQ(header(2)->get_text(), "Day");
   // With every column hidden the grid keeps one narrow column.
   table->set_visible_columns(0);
@@ -151,8 +147,8 @@ TEST_F(Table, FilterIsShownAndChoosingItAgainClearsIt) {
 
 TEST_F(Table, PageCountIsClampedToWhatThePageHolds) {
   make(0, 40000);
-  EXPECT_EQ(table->get_page_count(), 32767);
-  EXPECT_EQ(owner.seen.page_count, 32767);
+  EXPECT_EQ(std::pair(table->get_page_count(), owner.seen.page_count),
+            std::pair(int16_t{32767}, 32767));
   table->set_page(32767);
   EXPECT_EQ(owner.seen.page, 32767);
   const int calls = owner.seen.calls;
@@ -189,6 +185,7 @@ TEST_F(Table, PageCountIsClampedToWhatThePageHolds) {
 TEST_F(Table, KeepsItsOwnCopiesOfWhatTheOwnerPassed) {
   {
     auto cols = table_test::columns();
+    cols.resize(40, cols.back());  // more columns than a table takes
     std::string filter = "Temporary";
     const char* filters[] = {filter.c_str()};
     const WM_STYLE_SET box_style = wm_test::text_style(0xFFFFFF00, 0, 0xFF0000FF);
@@ -205,6 +202,7 @@ TEST_F(Table, KeepsItsOwnCopiesOfWhatTheOwnerPassed) {
     filter.assign("gone!!!!!");
     name.assign("gone too");
   }
+  EXPECT_EQ(table->get_column_count(), 32);
   EXPECT_STREQ(table->get_column(0).title.get_text(), "Name");
   EXPECT_STREQ(header(0)->get_text(), "Name");
   EXPECT_NE(columns_item("Mine"), nullptr);
@@ -238,9 +236,8 @@ TEST_F(Table, OptionsLeaveOutPartsAndTheLabelFollowsTheMenus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.options) * 10 + c.filters);
     make(c.options, 3, c.filters);
-    EXPECT_EQ(table->page_selector != nullptr, c.selector);
-    EXPECT_EQ(table->columns_menu != nullptr, c.columns_menu);
-    EXPECT_EQ(table->filters_menu != nullptr, c.filters_menu);
+    EXPECT_EQ(std::tuple(!!table->page_selector, !!table->columns_menu, !!table->filters_menu),
+              std::tuple(c.selector, c.columns_menu, c.filters_menu));
     ASSERT_EQ(table->filter_label != nullptr, c.label);
     if (table->page_selector) {
       EXPECT_EQ(table->page_selector->x + table->page_selector->width, 600);
@@ -261,8 +258,7 @@ TEST_F(Table, OptionsLeaveOutPartsAndTheLabelFollowsTheMenus) {
     int32_t after = table->columns_menu ? table->columns_menu->width + 5 : 0;
     if (table->filters_menu) after = table->filters_menu->x + table->filters_menu->width;
     EXPECT_EQ(table->filter_label->x, after + 5);
-    // Wide enough for the longest filter name.
-    if (c.filters > 0) {
+    if (c.filters > 0) {  // wide enough for the longest filter name
       EXPECT_GE(table->filter_label->width,
                 label.get_padded_text_width(get_screen_image(), "Current Filter: Gas giants"));
     }
@@ -272,13 +268,11 @@ TEST_F(Table, OptionsLeaveOutPartsAndTheLabelFollowsTheMenus) {
 TEST_F(Table, BodyHeightLeavesRoomForTheTallerStyle) {
   WM_STYLE_SET small = wm_test::text_style(0, 0, 0, 12, 4);  // 12 + 8 + 5
   WM_STYLE_SET tall = wm_test::text_style(0, 0, 0, 20, 6);   // 20 + 12 + 5
-  const struct {
-    uint16_t h;
-    const WM_STYLE_SET *a, *b;
-    uint16_t expected;
-  } cases[] = {{100, &small, nullptr, 75}, {100, &small, &tall, 63}, {100, nullptr, &tall, 63},
-               {20, &tall, nullptr, 0},    {100, nullptr, nullptr, 100}};
-  for (const auto& c : cases) EXPECT_EQ(WM_TABLE::get_body_height(c.h, c.a, c.b), c.expected);
+  using SET = const WM_STYLE_SET*;  // a height, two styles and the body's height
+  const std::tuple<uint16_t, SET, SET, uint16_t> cases[] = {
+      {100, &small, nullptr, 75}, {100, &small, &tall, 63}, {100, nullptr, &tall, 63},
+      {20, &tall, nullptr, 0},    {100, nullptr, nullptr, 100}};
+  for (const auto& [h, a, b, body] : cases) EXPECT_EQ(WM_TABLE::get_body_height(h, a, b), body);
 }
 
 TEST_F(Table, ChooserNeverOutlivesItsTableNorIsTouchedAfterItsEnd) {
@@ -294,6 +288,7 @@ TEST_F(Table, ChooserNeverOutlivesItsTableNorIsTouchedAfterItsEnd) {
   // A second "Change" while it is open opens no second chooser.
   columns_item("Change")->fire_callback(false);
   EXPECT_EQ(WM_SCREEN_OBJECT::overlays().size(), 1u);
+  EXPECT_EQ(WM_TABLE::on_event(t, WM_TABLE::EVENT_PAGE, 0), 0);  // an item of no table
 
   // The overlay list deletes it first: the table forgets it.
   root.remove_overlay(chooser, true, false);
@@ -304,7 +299,10 @@ TEST_F(Table, ChooserNeverOutlivesItsTableNorIsTouchedAfterItsEnd) {
   columns_item("Change")->fire_callback(false);
   ASSERT_NE(t->get_chooser(), nullptr);
   WM_MENU::menu_clicked(t->columns_menu, reinterpret_cast<uintptr_t>(t->columns_menu), 0);
-  root.remove_child(t, true, false);
+  // Here its owner deletes it in the frame that applies a "Reset": nothing is answered.
+  columns_item("Reset")->fire_callback(false);
+  owner.delete_on_next = true;
+  EXPECT_EQ(t->process(), 0);
   for (WM_SCREEN_OBJECT* o : WM_SCREEN_OBJECT::overlays())
     EXPECT_FALSE(o->kind & wm_kind::FLAGS_SELECT);
 }

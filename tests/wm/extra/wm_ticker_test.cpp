@@ -229,6 +229,7 @@ TEST_F(Ticker, TheTextIsDrawnInsideItsStripOnlyAsTheWholeTextWouldBe) {
 // border goes round the strip.
 TEST_F(Ticker, TheSurfaceFontAndABorderAsTheUserSeesThem) {
   WM_TICKER t(20, 30, 219, 69, 2000, 0, {.colour = kInk}, CLICK_MODE::ON_PRESS);
+  get_screen_image()->font_width = get_screen_image()->font_height = 30;  // too late to count
   t.border_flags = border_flag::ALL_SIDES;
   t.add_item("Half time: 1 - 0", 0, 0, 65535);
   t.update(false);
