@@ -164,6 +164,13 @@ TEST_F(TemplateFolders, ASkinTreeFillsTheStoreWhichSavesAndReloads) {
   ASSERT_NE(named(store.images, "back"), nullptr);
   EXPECT_NE(named(store.images, "back")->picture, nullptr);
   EXPECT_EQ(named(store.style_sets, "label")->font_id, label_font);
+  // A record may ask for a built-in slot, free here: its own file loads there.
+  const char* bold_file = "DejaVuSansCondensed-Bold.ttf";
+  ASSERT_TRUE(write_file(skin_file("fonts/") + bold_file, read_file(skin_file("fonts/Sans.ttf"))));
+  WM_PTM_FONT_INFO& bold = *store.add_font();
+  bold.set_file_name(bold_file); bold.font_id = 0; strcpy(bold.folder, "$APP/skin/fonts");
+  bold.load_font();
+  EXPECT_EQ(bold.font_id, 0);
   // The font records take their fonts with them.
   ASSERT_NE(FONT::get(label_font), nullptr);
   store.free_fonts();

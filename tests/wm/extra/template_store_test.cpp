@@ -193,12 +193,10 @@ TEST_F(TemplateStore, FindGivesTheFirstOfEqualNamesAndSortsAChangedArrayFirst) {
 
 TEST_F(TemplateStore, FontLookupsByNameAndBySlot) {
   WM_PTM_APP_INFO store;
-  WM_PTM_FONT_INFO* sans = store.add_font();
-  sans->set_name("Sans");
-  sans->set_file_name("sans.ttf");
-  WM_PTM_FONT_INFO* serif = store.add_font();
-  serif->set_name("Serif");
-  serif->set_file_name("serif.ttf");
+  for (const auto& [name, file] : {std::pair{"Sans", "sans.ttf"}, {"Serif", "serif.ttf"}}) {
+    store.add_font()->set_name(name);
+    store.fonts.back()->set_file_name(file);
+  }
   EXPECT_EQ(store.font_id_for_name("Serif"), 255u);  // nothing loaded
   EXPECT_EQ(store.font_id_for_name("Mono"), 0xFFFFFFFFu);
   EXPECT_STREQ(store.font_file_for_id(255), "sans.ttf");  // the first in array order
@@ -215,13 +213,11 @@ TEST_F(TemplateStore, PageSettingsComeFromThePageOrTheDefault) {
   area->get_page(0)->page_setting = 4;
   area->get_page(1)->id = 200;
   WM_PAGE_MANAGER manager(1, -1);
-  const struct {
-    uint32_t page, area, setting;
-  } cases[] = {
-      {100, 0, 4}, {200, 0, 10}, {300, 0, 10}, {100, 1, 10}, {100, 0xFFFF, 10}, {100, 0xFFFFFFFFu, 4},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(store.get_page_setting(c.page, c.area), c.setting) << c.page << " in " << c.area;
+  const std::tuple<uint32_t, uint32_t, uint32_t> cases[] = {  // the page, the area, its setting
+      {100, 0, 4}, {200, 0, 10}, {300, 0, 10}, {100, 1, 10},
+      {100, 0xFFFF, 10}, {100, 0xFFFFFFFFu, 4}};
+  for (const auto& [page, area, setting] : cases)
+    EXPECT_EQ(store.get_page_setting(page, area), setting) << page << " in " << area;
 }
 
 TEST_F(TemplateStore, TheTitleGoesThroughThePlatform) {

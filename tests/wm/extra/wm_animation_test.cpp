@@ -177,15 +177,12 @@ TEST_F(Animation, SpritesThatOnlyTouchDoNotOverlap) {
   a.init(get_screen_image(), &strip, 4);
   b.init(get_screen_image(), &strip, 4);
   a.set_frame(50, 50, 1);
-  const struct {
-    int16_t x, y;
-    bool overlap;
-  } cases[] = {{80, 50, false}, {79, 50, true}, {20, 50, false}, {21, 50, true},
-               {50, 70, false}, {50, 69, true}, {50, 30, false}, {50, 31, true}};
-  for (const auto& c : cases) {
-    b.set_frame(c.x, c.y, 1);
-    EXPECT_EQ(a.overlaps(b), c.overlap) << c.x << "," << c.y;
-    EXPECT_EQ(b.overlaps(a), c.overlap) << c.x << "," << c.y;
+  const std::tuple<int16_t, int16_t, bool> cases[] = {  // where b is, and whether they overlap
+      {80, 50, false}, {79, 50, true}, {20, 50, false}, {21, 50, true},
+      {50, 70, false}, {50, 69, true}, {50, 30, false}, {50, 31, true}};
+  for (const auto& [x, y, hit] : cases) {
+    b.set_frame(x, y, 1);
+    EXPECT_EQ(std::pair(a.overlaps(b), b.overlaps(a)), std::pair(hit, hit)) << x << "," << y;
   }
 }
 
