@@ -25,17 +25,9 @@ constexpr COLOUR TEAM_FILL[4] = {0xFFD02020, 0xFF2020D0, 0xFFE0E000, 0xFF00E0E0}
 
 WM_PITCH_SETTINGS standard() {
   WM_PITCH_SETTINGS s;
-  s.length = 110;
-  s.width = 70;
-  s.margin = 5;
-  s.goal_depth = 2;
-  s.goal_width = 8;
-  s.line_width = 10;
-  s.marker_size = 16;
-  s.ball_size = 10;
-  s.font = 255;
-  s.font_x_size = 65535;
-  s.font_y_size = 9;
+  s.length = 110, s.width = 70, s.margin = 5, s.goal_depth = 2, s.goal_width = 8;
+  s.line_width = 10, s.marker_size = 16, s.ball_size = 10;
+  s.font = 255, s.font_x_size = 65535, s.font_y_size = 9;
   s.line_colour = LINE;
   s.line_colour_ground_16 = LINE;
   s.third_line_colour = 0xFF808080;
@@ -586,4 +578,11 @@ TEST_F(StorePitch, GlidesRepaintWhatTheyDirtyAndLeaveNoTrails) {
   painted.copy(*get_screen_image());
   draw(*plain);
   EXPECT_TRUE(test_support::pictures_match("pitch_jumps", painted, *get_screen_image()));
+  // Size labels a pixel high still span 17 pixels: a lone marker at (275, 175), its box
+  // 267..282, the labels 266..282 from 4 rows above it, and a pixel round them all.
+  st.flags = pitch_flag::TEAM_0_BOX | pitch_flag::BOX_SIZES, st.font_y_size = 1;
+  auto boxed = make(600, 400, st);
+  draw(*boxed), dirty_rectangles().clear();
+  boxed->set_player(0, 0, 500, 300, 0, false, 0);
+  EXPECT_EQ(dirty_rectangles().entry(0), (RECT{265, 162, 283, 183}));
 }
