@@ -289,9 +289,9 @@ TEST_F(FileSelect, OddNamesAreShownReadableAndReturnedByteForByte) {
   EXPECT_EQ(WM_FILE_SELECT::readable_name(nullptr), "");  // no name at all shows as nothing
 }
 
-// Each row types a name into the name dialog and answers it: a folder that
-// is made is entered and the dialog goes; one that cannot be made leaves
-// the dialog open with the typed name and the reason in its prompt.
+// Each row types a name into the name dialog and answers it, asking nothing
+// of the page: a folder that is made is entered and the dialog goes; one that
+// cannot be made leaves the dialog open with the typed name and the reason.
 TEST_F(FileSelect, NewFolderNamesThroughTheNameDialog) {
   WM_SCREEN_OBJECT root(true, nullptr, 0, 0);
   FOLDER shut = docs;
@@ -329,7 +329,7 @@ TEST_F(FileSelect, NewFolderNamesThroughTheNameDialog) {
     dialog->entry->set_text(r.typed);
     const uint16_t prompt_w = dialog->prompt->width;
     EXPECT_LT(prompt_w, dialog->width);  // a long prompt wraps too
-    (r.ok ? dialog->ok : dialog->cancel)->fire_callback(false);
+    EXPECT_EQ((r.ok ? dialog->ok : dialog->cancel)->fire_callback(false), page_action::NONE);
     EXPECT_EQ(d->name_dialog == dialog, r.refusal != nullptr);
     EXPECT_EQ(d->folder.path, r.entered ? path(r.entered) : std::string(r.in->path));
     if (r.refusal) {
