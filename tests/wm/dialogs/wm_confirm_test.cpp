@@ -79,11 +79,11 @@ TEST_F(Confirm, EveryFormLaysOutAsItsTranscript) {
     note(close_only ? "close only" : "yes or no",
          WM_CONFIRM(300, 150, "Q", close_only, nullptr, 0, 20, 30, close_only, 10, nullptr));  // "yes or no" hidden
   const char* lines[] = {"Install into the chosen folder?", nullptr, "short"};
-  for (const uint16_t n : {0, 1, 3})
+  for (const uint16_t n : {0, 1, 3, 2})  // two lines of none given: blank
     for (const bool close_only : {true, false})
       note("lines " + std::to_string(n) + (close_only ? " close" : " yes or no"),
-           WM_CONFIRM(n == 1 ? 5 : -1, n == 3 ? 7 : -1, "Question", lines, n, true, nullptr, 0, close_only,
-                      nullptr));
+           WM_CONFIRM(n == 1 ? 5 : -1, n == 3 ? 7 : -1, "Question", n == 2 ? nullptr : lines, n,
+                      true, nullptr, 0, close_only, nullptr));
   EXPECT_FALSE(WM_CONFIRM(-1, -1, "Q", lines, 3, true, nullptr, 0, false, nullptr).load_text_file(skin, "any.txt"));
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "confirm_layouts", out));
 }
