@@ -105,6 +105,10 @@ TEST_F(TextEdit, DrawsCaretSelectionAndStars) {
                       10, "WWWW", &plain, nullptr, 0, 0);
     EXPECT_EQ(four.char_at(int16_t(four.x + four.left_gap)), 1 - spare) << spare;
   }
+  // A pointer on a character's very middle goes to the boundary after it.
+  WM_TEXT_EDIT xx(10, 10, 100, 10, "xx", &plain, nullptr, 0, 0);  // each "x" 12 pixels wide
+  const auto at = [&](int dx) { return xx.char_at(int16_t(xx.x + xx.left_gap + dx)); };
+  EXPECT_EQ((std::vector<int>{at(5), at(6), at(18)}), (std::vector<int>{0, 1, 2}));
 
   // The stars are drawn as "*" text would be; they stop inside the field.
   const WM_STYLE_SET hidden = style(true);
@@ -202,11 +206,8 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   } over[] = {{0, "Xaf", 1}, {2, "aXf", 2}, {4, "aXf", 2}, {6, "afX", 3}};
   for (const auto& [caret, text, after] : over) {
     WM_TEXT_EDIT typed(0, 0, 200, 40, "abcdef", &plain, nullptr, 0, 0);
-    typed.selectable = 1;
-    typed.set_focus();
-    typed.caret = caret;
-    typed.selection_anchor = 1;
-    typed.selection_end = 5;
+    typed.selectable = 1, typed.set_focus();
+    typed.caret = caret, typed.selection_anchor = 1, typed.selection_end = 5;
     input.type("X");
     typed.process();
     EXPECT_STREQ(typed.get_text(), text) << caret;
@@ -215,8 +216,7 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   WM_SCREEN_OBJECT::focus_object = nullptr;
   // Select-all over a part selected from the start takes the whole text.
   WM_TEXT_EDIT part(0, 0, 200, 40, "abcdef", &plain, nullptr, 0, 0);
-  part.selection_anchor = 0;
-  part.selection_end = 2;
+  part.selection_anchor = 0, part.selection_end = 2;
   part.select_all();
   EXPECT_EQ(std::pair(part.selection_anchor, part.selection_end), std::pair(int16_t{0}, int16_t{6}));
 }
