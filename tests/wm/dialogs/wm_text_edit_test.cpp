@@ -245,6 +245,7 @@ TEST_F(TextEdit, AFieldDeletedByItsOwnCallbackIsLeftAlone) {
     int32_t result;
     bool x_waits;                // the typed "x" is left for the next frame
     const char* kept = nullptr;  // the text of a field that stays; null: deleted
+    bool ctrl_password = false;  // Control is held over a password: "x" cuts nothing
   } rows[] = {
       {false, 0, "x", kReturn, 0, 0, true},   {false, 0, "", kReturn, 0, 7, false},
       {false, 1, "x", kDelete, 0, 0, true},   {false, 1, "x", 0, 0, 0, false},
@@ -252,20 +253,18 @@ TEST_F(TextEdit, AFieldDeletedByItsOwnCallbackIsLeftAlone) {
       {true, 1, "x", kDelete, 0, 0, true},    {true, 1, "x", 0, 0, 7, false},
       {true, 1, "", kReturn, '\n', 0, false},
       {false, 0, "x", kReturn, 0, 0, false, "x"}, {false, 0, "x", kReturn, 0, 1, true, "abc"},
+      {false, 0, "x", kReturn, 0, 0, false, "abc", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.box << +row.notify << row.typed << row.key << row.result);
     test_support::INPUT_DRIVER input;
-    callbacks = 0;
-    callback_result = row.result;
-    callback_deletes = row.kept == nullptr;
+    callbacks = 0, callback_result = row.result, callback_deletes = row.kept == nullptr;
     WM_TEXT_EDIT* field =
         row.box ? new WM_TEXT_EDIT_BOX(0, 0, 200, 60, 40, "abc", &plain, answer, 0, 0)
                 : new WM_TEXT_EDIT(0, 0, 200, 40, "abc", &plain, answer, 0, 0);
     field->notify_on_change = row.notify;
-    field->selectable = 1;
-    field->set_focus();
-    field->caret = 1;
+    field->selectable = 1, field->set_focus(), field->caret = 1;
+    if (row.ctrl_password) field->edit_flags |= edit_flag::PASSWORD, wm_test::held_keys = {0xFFE3};
     field->draw();  // a box moves by the lines of its last drawing
     input.type(row.typed);
     if (row.key) input.key(row.key, row.character);
