@@ -265,7 +265,7 @@ TEST_F(TextEdit, AFieldDeletedByItsOwnCallbackIsLeftAlone) {
     field->notify_on_change = row.notify;
     field->selectable = 1, field->set_focus(), field->caret = 1;
     if (row.ctrl_password) field->edit_flags |= edit_flag::PASSWORD, wm_test::held_keys = {0xFFE3};
-    field->draw();  // a box moves by the lines of its last drawing
+    field->draw(), field->needs_redraw = 0;  // a box moves by the lines of its last drawing
     input.type(row.typed);
     if (row.key) input.key(row.key, row.character);
     EXPECT_EQ(field->process(), row.result);
@@ -273,6 +273,7 @@ TEST_F(TextEdit, AFieldDeletedByItsOwnCallbackIsLeftAlone) {
     EXPECT_EQ(key_queue.pop_char(), row.x_waits ? 'x' : 0u);
     if (row.kept) {
       EXPECT_STREQ(field->get_text(), row.kept);
+      EXPECT_TRUE(field->needs_redraw);  // a field that stays is painted again after its answer
       delete field;
     }
     EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, nullptr);
