@@ -119,8 +119,7 @@ TEST_F(TextEdit, DrawsCaretSelectionAndStars) {
   // A text area just four stars wide shows three of four.
   const auto four = uint16_t(stars.left_gap + stars.right_gap +
                              get_screen_image()->get_text_width(255, 65535, -1, "****"));
-  stars.set_size(four, stars.height, false);
-  password.set_size(four, password.height, false);
+  stars.set_size(four, stars.height, false), password.set_size(four, password.height, false);
   password.set_text("abcd");
   stars.caret = 0;  // shown from its start
   EXPECT_EQ(drawn(stars), drawn(password));
@@ -169,8 +168,7 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   field.set_max_length(2);  // the selection went with the characters cut
   EXPECT_STREQ(field.get_text(), "x\x01,20AC\x01");
   EXPECT_EQ(std::pair(+field.caret, field.has_selection()), std::pair(2, false));
-  field.visible = 0;
-  field.set_text("q");
+  field.visible = 0, field.set_text("q");
   EXPECT_EQ(field.visible, 0);  // a hidden field stays hidden
   EXPECT_EQ(WM_TEXT_EDIT(0, 0, 100, 10, "", nullptr, nullptr, 0, 0).visible, 1);  // no style: shown
 
