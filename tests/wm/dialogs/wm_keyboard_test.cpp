@@ -103,9 +103,10 @@ TEST_F(Keyboard, TheDialogForgetsItselfWhenDeleted) {
   // Opened for a page's field it stands in the screen's middle, wherever the page's area lies.
   WM_PAGE_MANAGER manager(1, -1);
   manager.current_root()->set_position(100, 50);
-  d = WM_KEYBOARD_DIALOG::open_for_field({.width = 500, .height = 260});
-  d->open_at_once();
+  d = WM_KEYBOARD_DIALOG::open_for_field({.width = 500, .height = 260}), d->open_at_once();
   EXPECT_EQ(wm_test::box_text(d->x, d->y, d->width, d->height), "150,170 500x260");
+  WM_KEYBOARD_DIALOG::close_for_field(d);  // closed before its first frame, it still leaves
+  EXPECT_EQ(d->update(false), page_action::REMOVE_OVERLAY);
 
   // A body style that leaves the spacing unset puts the keys right below
   // the field.
@@ -164,8 +165,7 @@ TEST_F(Keyboard, AnOwnLayoutHighlightsItsFirstKeyAndFillsItsGaps) {
   small.row_count = 2;
   small.rows[0] = {3, {2, 2, 2}};
   small.rows[1] = {2, {4, 2}};
-  small.labels[K::LABEL_SHIFT] = "Shift";
-  small.labels[K::LABEL_BACKSPACE] = "Del";
+  small.labels[K::LABEL_SHIFT] = "Shift", small.labels[K::LABEL_BACKSPACE] = "Del";
   for (int g = 0; g < 4; ++g) {
     const bool shifted = g % 2 == 1;
     const uint8_t first[] = {uint8_t(shifted ? 'A' : 'a'), uint8_t(shifted ? 'B' : 'b'), K::SHIFT};
