@@ -201,13 +201,14 @@ TEST(ImageDeathTest, AllocationFailureIsFatalError0x20) {
 }
 #endif
 
-TEST(Image, FixedImagesIgnoreCreate) {
+TEST(Image, FixedImagesIgnoreCreateAndRotate) {
   IMAGE image(4, 4);
+  at(image, 1, 0) = 5u;
   image.fixed = 1;
   image.max_width = 7;
   EXPECT_TRUE(image.create(8, 8));
-  EXPECT_EQ(image.width, 4);
-  EXPECT_EQ(image.max_width, 7);
+  image.rotate_degrees(90);  // a fixed picture's buffer may be another's: nothing moves
+  EXPECT_EQ(std::tuple(image.width, image.max_width, at(image, 1, 0)), std::tuple(4, 7, 5u));
 }
 
 // ---------------------------------------------------------------------------
@@ -693,7 +694,6 @@ TEST(ImageOps, RotateByQuarterTurnsMovesEveryPixel) {
   fill_pattern(image);
   IMAGE original;
   original.copy(image);
-
   image.rotate_degrees(90);
   ASSERT_EQ(std::tuple(image.width, image.height), std::tuple(2, 3));
   // x' = x cos - y sin, y' = x sin + y cos: the left column becomes the

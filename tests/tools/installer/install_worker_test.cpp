@@ -193,11 +193,11 @@ TEST_F(InstallWorker, InstallsFilesOneStepEachAndLogsThem) {
   tool.permissions = 0666;  // its source's bits, writable by all
   DATABASE_FILE elsewhere = file_record("win.exe", "$app", "pkg/tool");
   elsewhere.platform.set("windows");
-  installation().files = {tool, file_record("nothing", "$app", ""), elsewhere,
-                          file_record("readme", "$app/doc/", "pkg/readme")};
-
-  // Step 0, four file steps, the shortcut step and the finishing step.
-  EXPECT_EQ(run_to_end(), 7);
+  const DATABASE_FILE nothing = file_record("nothing", "$app", "");
+  installation().files = {tool, nothing, elsewhere, file_record("readme", "$app/doc/", "pkg/readme"),
+                          nothing};
+  // Step 0, five file steps, the shortcut step and the finishing step.
+  EXPECT_EQ(run_to_end(), 8);
   EXPECT_EQ(test_support::read_file(inst + "/bin/tool"), pattern(70000, 1));
   EXPECT_EQ(test_support::read_file(inst + "/doc/readme"), "read me\n");
   EXPECT_FALSE(test_support::file_exists(inst + "/win.exe"));
@@ -214,7 +214,7 @@ TEST_F(InstallWorker, InstallsFilesOneStepEachAndLogsThem) {
   EXPECT_EQ(log(), expected);
   EXPECT_EQ(page.lines, expected);
   const std::vector<std::pair<int32_t, std::string>> progress = {
-      {0, "Installing"}, {20, "/bin/tool"}, {80, "/doc/readme"}, {100, "Complete"}};
+      {0, "Installing"}, {16, "/bin/tool"}, {66, "/doc/readme"}, {100, "Complete"}};
   EXPECT_EQ(page.progress, progress);
   EXPECT_EQ(page.finished, 1);
   EXPECT_EQ(data.install_error_count(), 0);
