@@ -79,7 +79,6 @@ TEST_F(DatabaseTest, NewDatabaseHoldsTheDefaultsAndClearKeepsWhatItShould) {
   EXPECT_EQ(data.progress_bar_animation_x_rate, 0);
   const uint32_t bitness = data.system_information().os_version;  // asked for only now
   EXPECT_TRUE(bitness == 256 || bitness == 257) << bitness;
-
   // grid_style differs from the other style sets in four values only.
   WM_STYLE_SET grid = data.grid_style;
   EXPECT_EQ(grid.fg_colour, COLOUR_INVISIBLE);
@@ -88,7 +87,6 @@ TEST_F(DatabaseTest, NewDatabaseHoldsTheDefaultsAndClearKeepsWhatItShould) {
   grid.drawing_flags = data.text_style.drawing_flags;
   grid.shading_flags = data.text_style.shading_flags;
   EXPECT_EQ(stored(grid), stored(data.text_style));
-
   data.dialog.x = 12;
   data.progress_bar_animation_update_rate = 9;
   data.icons[ICON_FOLDER].create(3, 2);
@@ -491,7 +489,6 @@ TEST_F(DatabaseTest, DamagedStreamsFailAndLeaveAClearedDatabase) {
   const size_t installations = app + 7 + 4 + 4;  // behind time_stamp and the desktop size
   ASSERT_EQ(good.substr(installations, 2), std::string("\x02\0", 2));
   const size_t language_name = good.find("Deutsch");  // default_language_name's bytes
-
   std::vector<std::string> damaged;
   for (size_t cut = 0; cut < good.size(); ++cut)
     damaged.push_back(good.substr(0, cut));
@@ -505,6 +502,9 @@ TEST_F(DatabaseTest, DamagedStreamsFailAndLeaveAClearedDatabase) {
   plain.installations.resize(1);
   const size_t files = write(plain).size() - 2 - 4 - 2 - 4 * 4 - 2 - 2;
   for (size_t count : {files, files + 2}) damaged.push_back(write(plain).replace(count, 2, "\xff\x7f"));
+  plain.installations[0].shortcuts.resize(1);  // its link's last text claims 2 GiB
+  damaged.push_back(write(plain));
+  damaged.back().replace(damaged.back().size() - 28, 4, std::string("\0\0\0\x80", 4));
   damaged.push_back(good);  // the toolkit's body style naming a picture longer than any text may be
   damaged.back().replace(good.rfind(stored(default_dialog_style())) + 4, 4, "\xff\xff\xff\x7f");
   damaged.push_back(good);  // a text length of nearly 4 GiB

@@ -102,7 +102,6 @@ TEST_F(SkinLoader, PartialOrMissingSkins) {
   data.progress_bar_animation_x_rate = 9;
   EXPECT_FALSE(load_skin(data, "$APP/no_skin"));
   EXPECT_EQ(data.progress_bar_animation_x_rate, 9);
-
   data.check_box_style.fg_colour = 0xFF777777;
   const uint32_t tooltip = WM_BUTTON::tooltip_style().fg_colour;
   style("button", "button.ss", 0xFF0000AA);
@@ -127,13 +126,14 @@ TEST_F(SkinLoader, BlockRoundTripsByteForByteAndShortBlocksFail) {
     MEMORY_DEVICE in(first.bytes);
     in.swap = swap;
     WM_FILE_SELECT::set_icon(WM_FILE_SELECT::ICON_FOLDER, IMAGE());
+    WM_FILE_SELECT::set_icon(WM_FILE_SELECT::ICON_DISK, IMAGE(2, 2));  // the skin has none
     ASSERT_TRUE(read_skin(copy, &in));
     EXPECT_EQ(copy.icons[ICON_FOLDER].width, 5);
     EXPECT_EQ(WM_FILE_SELECT::icon(WM_FILE_SELECT::ICON_FOLDER).width, 5);  // the browser's too
+    EXPECT_EQ(WM_FILE_SELECT::icon(WM_FILE_SELECT::ICON_DISK).width, 0);
     EXPECT_EQ(default_dialog_effects().open_delay, 250u);
     ASSERT_TRUE(write_skin(copy, &second));
     EXPECT_EQ(second.bytes, first.bytes) << "swap " << int(swap);
-
     // Cut inside the last rate: everything before it is in.
     toolkit.restore();
     MEMORY_DEVICE cut(std::vector<uint8_t>(first.bytes.begin(), first.bytes.end() - 1));
