@@ -560,7 +560,6 @@ TEST_F(MakeInstaller, HelpListsEveryKeyWithAnExampleThatBuilds) {
     EXPECT_NE(description.find(std::string("\n") + key + " = "), std::string::npos) << key;
   for (const char* variable : {"$ROOT0 ", "$ROOT1 ", "$USERAPP ", "$APP "})
     EXPECT_NE(help.out.find(variable), std::string::npos) << variable;
-
   // What the examples name.
   put("notes.txt", "notes");
   put("bin/notes", "#!/bin/sh\n", 0755);
@@ -687,6 +686,7 @@ TEST_F(MakeInstaller, NumbersAtTheEdgesOfTheirRangesAreStored) {
 // run the builder as "nobody" when the tests run as root.
 TEST_F(MakeInstaller, RefusalsNameTheRealCause) {
   put("a.txt", "a");
+  ASSERT_EQ(mkdir((files() + "/shut").c_str(), 0755), 0);
   ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
   ASSERT_EQ(mkdir(scratch.file("closed").c_str(), 0555), 0);
   const std::string description = scratch.file("source/installer.txt");
@@ -710,6 +710,9 @@ TEST_F(MakeInstaller, RefusalsNameTheRealCause) {
        {description, kTools + "setup", scratch.file("gone/setup")}, {}, {}, nullptr},
       {"make_installer: cannot pack a.txt: cannot read " + files() + "/a.txt: Permission denied\n",
        {description, kTools + "setup", program()}, as_nobody, {"TMPDIR=/tmp"}, "a.txt"},
+      {"make_installer: cannot read the folder shut\nmake_installer: 1 entry below " + files() +
+           " cannot be packed\n",
+       {description, kTools + "setup", program()}, as_nobody, {"TMPDIR=/tmp"}, "shut"},
   };
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.said);
@@ -809,7 +812,6 @@ TEST_F(MakeInstaller, TheSkinTravelsInTheInstallersData) {
   box.set_image_filename("check");
   box.fg_colour = 0xFF101010;
   save_style(skin + "/check_box", "check_box.ss", box);
-
   const test_support::RunResult built = build("skin = skin\n");
   ASSERT_EQ(built.exit_code, 0) << built.err;
   // A picture that turns up in the skin folder later is no part of the
@@ -1034,7 +1036,6 @@ TEST(DemoSkinPictures, TheBannerCarriesTheNameAndVersionTheyAreDrawnFor) {
   EXPECT_NE(usage.err.find("\"<product name>\" <version>"), std::string::npos) << usage.err;
   ASSERT_EQ(draw(scratch.file("demo"), {"Demo Notes", "1.0"}).exit_code, 0);
   ASSERT_EQ(draw(scratch.file("other"), {"Acme Spreadsheet Professional", "2.5"}).exit_code, 0);
-
   // Every picture drawn for the demo is the committed one; another product
   // differs only in its banner.
   int pictures = 0;
@@ -1054,7 +1055,6 @@ TEST(DemoSkinPictures, TheBannerCarriesTheNameAndVersionTheyAreDrawnFor) {
   int committed = 0;
   for (const auto& entry : fs::recursive_directory_iterator(demo)) committed += entry.path().extension() == ".png";
   EXPECT_EQ(pictures, committed);
-
   // The other banner differs from the demo's where the name and version
   // stand, and nowhere else.
   IMAGE ours, theirs;
