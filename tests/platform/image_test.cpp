@@ -131,7 +131,6 @@ TEST(Image, CreateWithAZeroSideGivesAnEmptyImageThatTakesNoDrawing) {
   EXPECT_EQ((std::vector<int>{image.width, image.height, image.stride, image.valid}), (std::vector<int>{0, 0, 0, 1}));
   EXPECT_EQ(clip(image), kEmptyClip);
   EXPECT_EQ(dirty(image), kEmptyDirty);
-
   IMAGE source(3, 3);
   fill_pattern(source);
   image.blit(&source, 0, 0, 0, 0, 3, 3, BLIT_COPY);
@@ -152,7 +151,6 @@ TEST(Image, ResizeMarksTheOldAreaDirtyClampedToTheNewBuffer) {
   ASSERT_TRUE(image.create(640, 480));
   // The old area, cut to the new 640 x 480 buffer.
   EXPECT_EQ(dirty(image), (std::vector<uint16_t>{0, 0, 639, 479}));
-
   IMAGE small(10, 10);
   reset_dirty(small);
   ASSERT_TRUE(small.create(20, 30));
@@ -175,7 +173,6 @@ TEST(Image, SizesThatDoNotFitTheFieldsAreRefused) {
   image.row_alignment = 100;
   EXPECT_FALSE(image.create(32766, 1));
   EXPECT_EQ(image.pixels, nullptr);
-
   image.row_alignment = 0;
   EXPECT_TRUE(image.create(32766, 1));
   EXPECT_EQ(image.stride, 32766);
@@ -258,7 +255,6 @@ TEST(Image, ClipToIntersectsAndEmptiesOutside) {
   EXPECT_EQ(image.clip_rect(), (RECT{5, 2, 8, 4}));
   image.clip_to(RECT{6, 0, 20, 3});
   EXPECT_EQ(clip(image), (std::vector<int16_t>{6, 2, 8, 3}));
-
   IMAGE outside(10, 10);
   outside.clip_to(20, 20, 30, 30);
   EXPECT_EQ(clip(outside), kEmptyClip);
@@ -303,7 +299,6 @@ TEST(ImageRaw, WritesTheRecordByteForByteLittleEndian) {
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) at(image, i, j) = values[j * 3 + i];
   image.pixels[3] = 0x55555555;  // padding of row 0
-
   MEMORY_DEVICE device;
   ASSERT_TRUE(image.put_to_data_device(&device));
   std::vector<uint8_t> expected = {'v',  'o',  'r',  'n',  'r',  'a',  'w',  'i',  'm',  'g',
@@ -332,7 +327,6 @@ TEST(ImageRaw, SwapFlagWritesBigEndianAndReadsBackIdentically) {
   IMAGE image(2, 2);
   const std::vector<uint32_t> values = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
   for (int k = 0; k < 4; ++k) at(image, k % 2, k / 2) = values[k];
-
   MEMORY_DEVICE device;
   device.swap = 1;
   ASSERT_TRUE(image.put_to_data_device(&device));
@@ -500,7 +494,6 @@ TEST(ImageArray, ReadsBigEndianSizesAndBgraPixels) {
   EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(2, 1));
   EXPECT_EQ(at(image, 0, 0), 0x40302010u);
   EXPECT_EQ(at(image, 1, 0), 0xDDCCBBAAu);
-
   IMAGE fixed(2, 3);  // a fixed picture of another height keeps its pixels
   fixed.fixed = 1;
   EXPECT_FALSE(fixed.create_from_array(array));

@@ -94,6 +94,13 @@ struct READ_ONCE : test_support::MEMORY_DEVICE {
     return (end || to >= static_cast<int32_t>(bytes_read)) && MEMORY_DEVICE::seek(to, end);
   }
 };
+// A slow disk: while it writes, the reading runs as far ahead as it may and waits.
+struct SLOW_DISK : test_support::MEMORY_DEVICE {
+  int32_t write(const void* buffer, int32_t count) override {
+    usleep(20000);
+    return MEMORY_DEVICE::write(buffer, count);
+  }
+};
 
 class UnpackPayload : public package_test_support::PackageScratchTest {
 protected:
@@ -252,7 +259,6 @@ TEST_F(UnpackPayload, EveryChangedByteIsFound) {
   const std::string bytes = written(options);
   ASSERT_TRUE(unpack(bytes));
   EXPECT_EQ(unpacked(), test_support::read_file(scratch.file("work/installer.pkg")));
-
   // Each byte changed one way, the lowest bit, the highest or all of them
   // in turn, so that every kind of change meets every kind of field.
   int unnoticed = 0;
@@ -358,7 +364,8 @@ TEST_F(UnpackPayload, ReadingStopsWithinAFewPiecesOfAFailure) {
   const size_t tenth_piece = 14 + 9 * 1009 + 20;
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged" : "full");
-    test_support::MEMORY_DEVICE source(bytes), destination;
+    test_support::MEMORY_DEVICE source(bytes);
+    SLOW_DISK destination;
     source.swap = 1;
     if (damaged) source.bytes[tenth_piece] ^= 1;
     else destination.capacity = 9000;
