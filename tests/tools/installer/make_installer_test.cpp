@@ -253,7 +253,6 @@ TEST_F(MakeInstaller, EveryKindOfEntryInstallsAsItWas) {
   ASSERT_TRUE(read_database(data));
   EXPECT_TRUE(test_support::text_matches_reference("installer", "every_kind_data",
                                                    stored_data(data, SPLASH_SEEN(), scratch.path())));
-
   // Links come out as copies of what they point to; everything else as it
   // was, names byte for byte, bits for bits. Set-id bits come only from
   // "file = <name> | switch_user".
@@ -341,9 +340,10 @@ TEST_F(MakeInstaller, DescriptionsThatCannotBeReadAreRefusedWithTheirLine) {
   ASSERT_EQ(mkdir(many.c_str(), 0755), 0);
   for (int i = 0; i < DATABASE::MAX_COUNT; ++i)
     ASSERT_TRUE(test_support::write_file(many + "/" + std::to_string(i), ""));
-  // One installation more than the installer holds: the one on line 32770.
-  std::string installations;
-  for (int i = 0; i < DATABASE::MAX_COUNT; ++i) installations += "installation = I | $ROOT0/i\n";
+  // One installation more than the installer holds (on line 32770), and one language more.
+  std::string installations, languages = "language = L\n";
+  for (int i = 0; i < DATABASE::MAX_COUNT; ++i)
+    installations += "installation = I | $ROOT0/i\n", languages += "language = L\n";
   // A folder whose real path is longer than the installer stores.
   std::string deep = scratch.file("source");
   for (int i = 0; i < 9; ++i) fs::create_directories(deep += "/" + std::string(250, 'd'));
@@ -443,6 +443,7 @@ TEST_F(MakeInstaller, DescriptionsThatCannotBeReadAreRefusedWithTheirLine) {
       {"window = 32767 32767\n", "line 4: window: the width must be a whole number from 1 to 8192, not \"32767\""},
       {"dialog = 200 8193\n", "line 4: dialog: the height must be a whole number from 1 to 8192, not \"8193\""},
       {installations, "line 32770: one installation more than the 32767 installations the installer can hold"},
+      {languages, "line 32771: one language more than the 32767 languages the installer can hold"},
       {"files = many\n", "line 4: files: " + many + " holds more than 32765 files and empty folders: an "
                           "installation holds at most 32767 (2 come from the files lines above)"},
       // Long values come back shortened, with their line and key.
@@ -940,7 +941,6 @@ TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
         if (fs::path(entry->name.get_text()).extension() == ".ttf") fonts.insert(entry->name.get_text());
     }
     EXPECT_EQ(fonts, row.fonts);
-
     // A font table without built-in fonts: only the package fills it.
     clear_load_builtin_fonts();
     FONT::init();
