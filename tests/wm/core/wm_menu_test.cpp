@@ -170,6 +170,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
       {0, "c", 401, 5, "c"},   // a pause starts a new prefix
       {0, "ranb", 0, 6, "cranb"},
       {0, "x", 0, 6, "cranb"},  // a sixth character is ignored
+      {wm_key::HOME, nullptr, 0, 0, "cranb"},
   };
   for (const auto& s : steps) {
     input.advance_ms(s.pause);
@@ -181,7 +182,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
     if (s.key) { EXPECT_EQ(key_queue.peek_last_key(), 0u) << "the menu used the key"; }
   }
   hold(kReturn);
-  EXPECT_EQ(heard, std::vector<std::string>{"Cranberry"});
+  EXPECT_EQ(heard, std::vector<std::string>{"Azure"});
   EXPECT_FALSE(popup->visible);
 
   // Escape, the menu's hot key once the press that opened it has ended, and

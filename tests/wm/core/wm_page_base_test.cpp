@@ -188,8 +188,7 @@ TEST_F(PageBase, ImagePagesWaitTheirTimeOneAfterAnother) {
 TEST_F(PageBase, ACompositionFillsItsBackgroundFromAlpha250) {
   const COLOUR before = 0xFF123456;
   const struct {
-    COLOUR background;
-    COLOUR corner;
+    COLOUR background, corner;
   } rows[] = {{0xF9FF00FF, before}, {0xFAFF00FF, 0xFAFF00FF}, {0xFF00FFFF, 0xFF00FFFF},
               {0x00FF00FF, before}};
   IMAGE square(10, 10);
