@@ -28,20 +28,15 @@ WM_PITCH_SETTINGS standard() {
   s.length = 110, s.width = 70, s.margin = 5, s.goal_depth = 2, s.goal_width = 8;
   s.line_width = 10, s.marker_size = 16, s.ball_size = 10;
   s.font = 255, s.font_x_size = 65535, s.font_y_size = 9;
-  s.line_colour = LINE;
-  s.line_colour_ground_16 = LINE;
-  s.third_line_colour = 0xFF808080;
-  s.text_colour = 0xFF000000;
+  s.line_colour = s.line_colour_ground_16 = LINE;
+  s.third_line_colour = 0xFF808080, s.text_colour = 0xFF000000;
   for (int k = 0; k < 4; ++k) {
     s.marker_colours[k][0] = TEAM_FILL[k];
     s.marker_colours[k][1] = 0xFFFFFFFF;
     s.marker_colours[k][2] = 0xFF000000;
   }
   s.ball_colour = 0xFFF0F0F0;
-  s.roll_step = 4;
-  s.max_ball_height = 100;
-  s.shadow_offset = 20;
-  s.shadow_alpha = 128;
+  s.roll_step = 4, s.max_ball_height = 100, s.shadow_offset = 20, s.shadow_alpha = 128;
   return s;
 }
 
@@ -584,5 +579,8 @@ TEST_F(StorePitch, GlidesRepaintWhatTheyDirtyAndLeaveNoTrails) {
   auto boxed = make(600, 400, st);
   draw(*boxed), dirty_rectangles().clear();
   boxed->set_player(0, 0, 500, 300, 0, false, 0);
+  EXPECT_EQ(dirty_rectangles().entry(0), (RECT{265, 162, 283, 183}));
+  // Jumping away, it repaints where the box and its labels were, or they would stay behind.
+  dirty_rectangles().clear(), boxed->set_player(0, 0, 100, 100, 0, false, 0);
   EXPECT_EQ(dirty_rectangles().entry(0), (RECT{265, 162, 283, 183}));
 }
