@@ -36,10 +36,7 @@ class TypingScript : public wm_test::TextSkinTest {
     calls = 0;
     clear_screen();
   }
-  void clear_screen() {
-    const COLOUR c = kScreen;
-    get_screen_image()->fill_rect_solid(0, 0, 299, 79, &c);
-  }
+  void clear_screen() { get_screen_image()->fill_rect_solid(0, 0, 299, 79, &kScreen); }
   static WM_STYLE_SET plain() {
     WM_STYLE_SET s;
     s.fg_colour = 0xFFFFFFFF;
@@ -194,6 +191,11 @@ TEST_F(TypingScript, SetTextRestartsFromAnEmptyLabel) {
   EXPECT_EQ(after(label, 20), "A");
   EXPECT_EQ(after(label, 1000), "A longer second text");
   EXPECT_EQ(calls, 1);
+  // A text of more than 65535 characters is typed too, and shown whole at the end.
+  const std::string huge(65536, 'x');
+  label.set_text(huge.c_str(), false), label.draw();
+  EXPECT_EQ(after(label, 40), "xx");
+  EXPECT_TRUE(after(label, 1400000) == huge) << "not the whole text";
 }
 
 TEST_F(TypingScript, TheCallbackMayDeleteTheLabel) {
