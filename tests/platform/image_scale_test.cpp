@@ -131,6 +131,7 @@ TEST(ImageScale, KeepAspectChoosesTheDrivingSide) {
       {101, 50, 50, 25, false, 50, 24},     // the comparison is by true ratios: 101 / 50 is above 50 / 25
       {200, 1, 50, 65535, false, 50, 1},    // a very flat picture keeps at least one row
       {40, 80, 1, 65535, false, 1, 2}, {80, 40, 65535, 1, false, 2, 1},  // one column or one row keeps the aspect too
+      {100, 1, 65535, 400, false, 100, 1},  // 40000 x 400 is no image size: the picture stays
   };
   for (const auto& row : rows) {
     IMAGE image(row.w, row.h);
