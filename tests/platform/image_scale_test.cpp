@@ -147,7 +147,6 @@ TEST(ImageScale, SizeLimitsClampAndSurviveTheResize) {
   image.max_width = 100;
   image.scale(300, 65535, false);
   EXPECT_EQ(std::tuple(image.width, image.height, image.max_width), std::tuple(100, 40, 100));
-
   image.max_height = 30;
   image.scale(65535, 80, false);
   EXPECT_EQ(std::tuple(image.height, image.max_height), std::tuple(30, 30));
@@ -253,7 +252,6 @@ TEST(ImageScale, NearestNeighbourPicksSourceColumnsAndRows) {
   set_pixels(shrink, {1, 2, 3, 4});
   shrink.scale(2, 65535, false);
   EXPECT_EQ(pixels_of(shrink), (std::vector<uint32_t>{1, 3}));
-
   IMAGE grow(2, 1);
   set_pixels(grow, {1, 2});
   grow.scale(4, 65535, false);

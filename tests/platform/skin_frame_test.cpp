@@ -119,7 +119,6 @@ protected:
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ScratchSkinTest::SetUp());
-
     // Nine-slice "frm": L = 4, R = 2, T = 3, B = 2; the centre tile is 3
     // wide so that it repeats out of step with the 2-wide edges.
     nine_sizes = {{"top_left", 4, 3},  {"top_mid", 2, 3},    {"top_right", 2, 3},
@@ -174,7 +173,6 @@ protected:
                            {&slice("bottom_left"), &slice("bottom_mid"), &slice("bottom_right")}},
                           w, h, l, r, t, b);
   }
-
   struct NAMED_SIZE {
     std::string name;
     int w, h;
@@ -622,11 +620,11 @@ TEST_F(SkinFrameOverlay, StretchedOverlayShowsOnlyOnTheFrameFromItsOffset) {
 }
 
 TEST_F(SkinFrameOverlay, TiledOverlayCoversTheFrameForAnyOffset) {
-  // Tiles of 3 x 2, and one column or one row wide.
   for (const auto& [tw, th] : {std::pair{3, 2}, std::pair{1, 2}, std::pair{3, 1}}) {
     IMAGE tolay;
     make_picture(tolay, tw, th, 0xE00000);
     set_pixel(tolay, 0, 0, 0);  // a clear corner shows the frame beneath, in place
+    if (tw == 3) set_pixel(tolay, 2, th - 1, 0x80000000u);  // a half-clear black one darkens it
     const std::string name = "tv" + std::to_string(tw) + std::to_string(th);
     save(name, base);
     save(name + "_tolay", tolay);
@@ -634,17 +632,20 @@ TEST_F(SkinFrameOverlay, TiledOverlayCoversTheFrameForAnyOffset) {
     SKIN_FRAME frame(&cache);
     ASSERT_TRUE(frame.load(kSkin, name.c_str(), skin_load_flags));
     IMAGE target(20, 20);
-    for (int offset : {0, 4, -1}) {
+    for (int offset : {4, -1, 0}) {
       draw_with_overlay_at(frame, offset, -offset, target);
       // The tiles start at (-offset_x, -offset_y); the clear column stays
       // clear. Every pixel but the half-clear one is compared.
       for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8 - y / 5; ++x) {
           const int tx = ((x + offset) % tw + tw) % tw, ty = ((y - offset) % th + th) % th;
+          if (tx == 2 && ty == th - 1) continue;  // the tile's half-clear pixel, worked out below
           ASSERT_EQ(pixel(*frame.composite, x, y), x == 0 ? 0u : tx + ty ? pixel(tolay, tx, ty) : pixel(base, x, y))
               << name << " offset " << offset << " at " << x << "," << y;
         }
     }
+    // Last drawn at offset 0: red 0x40 x 127 / 256 = 0x1F, blue 0x21 x 127 / 256 = 0x10.
+    EXPECT_EQ(pixel(*frame.composite, 2, 1), tw == 3 ? 0xFF1F0010u : 0xFFE00001u) << name;
   }
 }
 
