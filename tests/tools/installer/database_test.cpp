@@ -490,18 +490,18 @@ TEST_F(DatabaseTest, DamagedStreamsFailAndLeaveAClearedDatabase) {
   ASSERT_EQ(good.substr(installations, 2), std::string("\x02\0", 2));
   const size_t language_name = good.find("Deutsch");  // default_language_name's bytes
   std::vector<std::string> damaged;
-  for (size_t cut = 0; cut < good.size(); ++cut)
-    damaged.push_back(good.substr(0, cut));
+  for (size_t cut = 0; cut < good.size(); ++cut) damaged.push_back(good.substr(0, cut));
   for (const char* count : {"\x00\x80", "\xff\xff", "\xff\x7f"}) {  // -32768, -1, 32767
     damaged.push_back(good);
     damaged.back().replace(installations, 2, std::string(count, 2));
   }
-  // An empty installation whose file or shortcut count lies, where the
-  // bytes that follow the count would read as the data's end.
+  // An empty installation whose default path claims 2 GiB, or whose file or
+  // shortcut count lies where the bytes that follow would read as the data's end.
   DATABASE plain;
   plain.installations.resize(1);
   const size_t files = write(plain).size() - 2 - 4 - 2 - 4 * 4 - 2 - 2;
   for (size_t count : {files, files + 2}) damaged.push_back(write(plain).replace(count, 2, "\xff\x7f"));
+  damaged.push_back(write(plain).replace(files - 4, 4, std::string("\0\0\0\x80", 4)));
   plain.installations[0].shortcuts.resize(1);  // its link's last text claims 2 GiB
   damaged.push_back(write(plain));
   damaged.back().replace(damaged.back().size() - 28, 4, std::string("\0\0\0\x80", 4));
