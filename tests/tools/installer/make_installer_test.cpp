@@ -896,8 +896,8 @@ TEST_F(MakeInstaller, WithoutASkinTheLookIsLegible) {
   EXPECT_TRUE(test_support::text_matches_reference("installer", "builder_look", look));
 }
 
-// The fonts an installer carries: only those that its styles draw with
-// (the surfaces' default font for a style that names none), and with those
+// The fonts an installer carries, in slot order: only those that its styles draw
+// with (the surfaces' default font for a style that names none), and with those
 // alone, on a machine that has none of them, every style draws its text.
 TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
   put("a.txt", "a");
@@ -915,12 +915,12 @@ TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
   }
   struct ROW {
     std::string extra;
-    std::set<std::string> fonts;
+    std::vector<std::string> fonts;
   } rows[] = {
       {"", {"DejaVuSans.ttf"}},
       {"skin = " TEST_SOURCE_DIR "/../demo/skin\n", {"DejaVuSans.ttf"}},
       {"skin = skin\n",
-       {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansCondensed-Oblique.ttf"}},
+       {"DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf", "DejaVuSansCondensed-Oblique.ttf", "DejaVuSerif.ttf"}},
   };
   ASSERT_EQ(mkdir(scratch.file("home/tmp").c_str(), 0700), 0);
   set_home_folder_override(scratch.file("home").c_str());
@@ -934,11 +934,11 @@ TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
     ASSERT_TRUE(read_database(stored));
     FOLDER unpacked;
     ASSERT_TRUE(unpacked.set_absolute(scratch.file("unpacked").c_str()));
-    std::set<std::string> fonts;
+    std::vector<std::string> fonts;
     {
       PACKAGE package(unpacked, "installer.pkg", false, -1, true, true);
       for (PACKAGE_FILE_RECORD* entry = package.list_head; entry; entry = entry->next_entry)
-        if (fs::path(entry->name.get_text()).extension() == ".ttf") fonts.insert(entry->name.get_text());
+        if (fs::path(entry->name.get_text()).extension() == ".ttf") fonts.push_back(entry->name.get_text());
     }
     EXPECT_EQ(fonts, row.fonts);
     // A font table without built-in fonts: only the package fills it.
