@@ -901,13 +901,11 @@ TEST_F(MakeInstaller, WithoutASkinTheLookIsLegible) {
 // alone, on a machine that has none of them, every style draws its text.
 TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
   put("a.txt", "a");
-  // Body text in slot 22, the toolkit's buttons in slot 5, list items in
-  // slot 16 (whose file slot 1 shares).
-  const std::string skin = scratch.file("source/skin");
+  // Body text in slot 22, toolkit buttons in slot 5, list items in 16 (whose file slot 1 shares).
   const std::pair<const char*, uint8_t> named[] = {
       {"dialog/text.ss", 22}, {"button/button.ss", 5}, {"menu/menu_item.ss", 16}};
   for (const auto& [file, font] : named) {
-    const fs::path path = skin + "/" + file;
+    const fs::path path = scratch.file("source/skin") + "/" + file;
     fs::create_directories(path.parent_path());
     WM_STYLE_SET style;
     style.font_id = font;
@@ -920,7 +918,8 @@ TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
       {"", {"DejaVuSans.ttf"}},
       {"skin = " TEST_SOURCE_DIR "/../demo/skin\n", {"DejaVuSans.ttf"}},
       {"skin = skin\n",
-       {"DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf", "DejaVuSansCondensed-Oblique.ttf", "DejaVuSerif.ttf"}},
+       {"DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf", "DejaVuSansCondensed-Oblique.ttf",
+        "DejaVuSerif.ttf"}},
   };
   ASSERT_EQ(mkdir(scratch.file("home/tmp").c_str(), 0700), 0);
   set_home_folder_override(scratch.file("home").c_str());
@@ -938,7 +937,8 @@ TEST_F(MakeInstaller, TheInstallerCarriesTheFontsItsStylesDrawWith) {
     {
       PACKAGE package(unpacked, "installer.pkg", false, -1, true, true);
       for (PACKAGE_FILE_RECORD* entry = package.list_head; entry; entry = entry->next_entry)
-        if (fs::path(entry->name.get_text()).extension() == ".ttf") fonts.push_back(entry->name.get_text());
+        if (fs::path(entry->name.get_text()).extension() == ".ttf")
+          fonts.push_back(entry->name.get_text());
     }
     EXPECT_EQ(fonts, row.fonts);
     // A font table without built-in fonts: only the package fills it.
