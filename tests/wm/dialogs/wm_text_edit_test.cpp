@@ -275,6 +275,7 @@ TEST_F(TextEdit, AFieldDeletedByItsOwnCallbackIsLeftAlone) {
       delete field;
     }
     EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, nullptr);
+    wm_test::held_keys.clear();  // Control let go for the rows and tests that follow
   }
 }
 
