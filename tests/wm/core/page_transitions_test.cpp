@@ -140,6 +140,7 @@ const FRAME_ROW kFrames[] = {
     {14, 6, 10, 7, [] { return 0xFF000000u; }},  // the second half starts black
     {15, 6, 50, 40, [] { return grey(new_px(50, 40)); }},
     {16, 5, 10, 7, [] { return blend(0xFF000000u, old_px(10, 7), 128); }},
+    {16, 10, 10, 7, [] { return 0xFF000000u; }},  // the fade out ends black
     {17, 5, 50, 40, [] { return toward(old_px(50, 40), grey(old_px(50, 40)), 80, 160); }},
     {19, 5, 32, 9, [] { return new_px(0, 9); }},  // the new page's left edge half way in
     {19, 5, 31, 9, [] { return old_px(31, 9); }},

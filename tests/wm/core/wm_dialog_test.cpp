@@ -304,6 +304,9 @@ TEST_F(Dialog, WidgetsLiveInTheClientArea) {
   dialog->set_position(30, 30);
   EXPECT_EQ(inside->x, 37);
   dialog->get_title()->add_child(sticking_out, false);
+  wm_test::paint_table(&root);  // on the title it is cut at the dialog's right edge
+  const int16_t row = sticking_out->y;
+  EXPECT_EQ(std::pair(pixel(129, row), pixel(130, row)), std::pair(kWidget, kScreen));
   dialog->set_size(3, 3, true);
   EXPECT_EQ(XY(client->width, dialog->get_client()->get_height()), XY(1, 1));
   EXPECT_EQ(XY(inside->width, sticking_out->width), XY(10, 50));
@@ -329,12 +332,7 @@ TEST_F(Dialog, WidgetsLiveInTheClientArea) {
   EXPECT_STREQ(centred.get_text(), "");
 
   // Grown, it keeps its centre (or its corner) and stays on the screen, to its last pixel.
-  const struct {
-    int16_t x, y, w0, h0;
-    int32_t w, h;
-    WM_DIALOG::GROW how;
-    RECT grown;
-  } grows[] = {
+  const struct { int16_t x, y, w0, h0; int32_t w, h; WM_DIALOG::GROW how; RECT grown; } grows[] = {
       {50, 40, 50, 40, 60, 50, WM_DIALOG::GROW::KEEP_CENTRE, RECT::sized(45, 35, 60, 50)},
       {150, 100, 50, 40, 80, 60, WM_DIALOG::GROW::KEEP_CENTRE, RECT::sized(120, 90, 80, 60)},
       {10, 10, 50, 40, 300, 20, WM_DIALOG::GROW::KEEP_CORNER, RECT::sized(0, 10, 200, 40)},
