@@ -223,6 +223,13 @@ TEST(Image, SetClipRectOrdersAndClampsCorners) {
   image.y = 50;
   image.set_clip_rect(0, 0, 1000, 52);
   EXPECT_EQ(clip(image), (std::vector<int16_t>{100, 50, 109, 52}));
+  // Left of 0 the column -1 is a clip like any other, not the empty marks.
+  image.x = -3;
+  image.set_clip_rect(-1, 51, -1, 51);
+  const COLOUR red = 0xFFFF0000;
+  image.clear(&red, false);
+  EXPECT_EQ(image.clip_rect(), (RECT{-1, 51, -1, 51}));
+  EXPECT_EQ(std::tuple(at(image, -1, 51), at(image, -2, 51)), std::tuple(red, 0u));
 }
 
 TEST(Image, GetPixelReadsOnlyInsideTheClip) {
@@ -296,8 +303,7 @@ TEST(ImageRaw, WritesTheRecordByteForByteLittleEndian) {
   ASSERT_EQ(image.stride, 4);
   const std::vector<uint32_t> values = {0xFF102030, 0x80405060, 0x00000001,
                                         0x7F8090A0, 0xDEADBEEF, 0x01020304};
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 3; ++i) at(image, i, j) = values[j * 3 + i];
+  for (int k = 0; k < 6; ++k) at(image, k % 3, k / 3) = values[k];
   image.pixels[3] = 0x55555555;  // padding of row 0
   MEMORY_DEVICE device;
   ASSERT_TRUE(image.put_to_data_device(&device));
@@ -313,8 +319,7 @@ TEST(ImageRaw, WritesTheRecordByteForByteLittleEndian) {
   device.seek(0, false);
   ASSERT_TRUE(back.get_from_data_device(&device));
   ASSERT_EQ(std::tuple(back.width, back.height), std::tuple(3, 2));
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(at(back, i, j), values[j * 3 + i]);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(at(back, k % 3, k / 3), values[k]) << k;
   EXPECT_EQ(device.error, 0);
 
   // Written again, the bytes are the same.
@@ -331,9 +336,8 @@ TEST(ImageRaw, SwapFlagWritesBigEndianAndReadsBackIdentically) {
   device.swap = 1;
   ASSERT_TRUE(image.put_to_data_device(&device));
   EXPECT_EQ(device.bytes, raw_record(2, 2, values, true));
-  EXPECT_EQ(device.bytes[11], 0);
-  EXPECT_EQ(device.bytes[12], 2);
-  EXPECT_EQ(device.bytes[15], 0x11);
+  EXPECT_EQ(std::tuple(int{device.bytes[11]}, int{device.bytes[12]}, int{device.bytes[15]}),
+            std::tuple(0, 2, 0x11));
 
   // The reader of the same data gets the swap flag from the data's order
   // byte, whatever host it runs on.
@@ -480,8 +484,7 @@ TEST(ImageRaw, FixedImageOfAnotherSizeRefusesTheRecord) {
   image.fixed = 1;
   MEMORY_DEVICE device(raw_record(3, 1, {1, 2, 3}));
   EXPECT_FALSE(image.get_from_data_device(&device));
-  EXPECT_EQ(image.width, 2);
-  EXPECT_EQ(at(image, 0, 0), 0xABCDEF01u);
+  EXPECT_EQ(std::tuple(image.width, at(image, 0, 0)), std::tuple(2, 0xABCDEF01u));
 }
 
 // ---------------------------------------------------------------------------
@@ -492,8 +495,7 @@ TEST(ImageArray, ReadsBigEndianSizesAndBgraPixels) {
   IMAGE image;
   ASSERT_TRUE(image.create_from_array(array));
   EXPECT_EQ(std::tuple(image.width, image.height), std::tuple(2, 1));
-  EXPECT_EQ(at(image, 0, 0), 0x40302010u);
-  EXPECT_EQ(at(image, 1, 0), 0xDDCCBBAAu);
+  EXPECT_EQ(std::tuple(at(image, 0, 0), at(image, 1, 0)), std::tuple(0x40302010u, 0xDDCCBBAAu));
   IMAGE fixed(2, 3);  // a fixed picture of another height keeps its pixels
   fixed.fixed = 1;
   EXPECT_FALSE(fixed.create_from_array(array));
