@@ -49,9 +49,7 @@ std::string make_png(uint32_t w, uint32_t h, uint8_t colour_type, const std::str
   std::string ihdr;
   put_u32(ihdr, w);
   put_u32(ihdr, h);
-  ihdr += static_cast<char>(8);
-  ihdr += static_cast<char>(colour_type);
-  ihdr += std::string(3, '\0');
+  ihdr += std::string{'\x08', static_cast<char>(colour_type), '\0', '\0', '\0'};
   put_chunk(out, "IHDR", ihdr);
   out += extra_chunks;
   uLongf size = compressBound(static_cast<uLong>(rows.size()));
@@ -66,8 +64,7 @@ std::string make_png(uint32_t w, uint32_t h, uint8_t colour_type, const std::str
 
 // h rows of w grey pixels of one value, each row led by filter byte 0.
 std::string grey_rows(uint32_t w, uint32_t h, uint8_t value) {
-  std::string row(1, '\0');
-  row += std::string(w, static_cast<char>(value));
+  const std::string row = '\0' + std::string(w, static_cast<char>(value));
   std::string rows;
   for (uint32_t j = 0; j < h; ++j) rows += row;
   return rows;
@@ -116,8 +113,7 @@ TEST_F(PngFiles, SavedImageLoadsBackIdentically) {
   for (const auto& [w, h, alignment] : cases) {
     IMAGE image;
     image.row_alignment = static_cast<uint8_t>(alignment);
-    std::vector<uint32_t> picture = test_picture(w, h, false);
-    set_pixels(image, w, h, picture);
+    set_pixels(image, w, h, test_picture(w, h, false));
 
     DATA_FILE* file = folder.open_data_file("round.png", 1);
     ASSERT_NE(file, nullptr);
@@ -440,12 +436,14 @@ TEST_F(PngFiles, FixedImageOfAnotherSizeIsNeverOverrun) {
   IMAGE source;
   set_pixels(source, 8, 8, test_picture(8, 8));
   std::string png = save_to_bytes(source);
-  IMAGE fixed(2, 2);
-  fixed.pixels[0] = 0x12345678;
-  fixed.fixed = 1;
-  EXPECT_FALSE(load_bytes(fixed, png));
-  EXPECT_EQ(fixed.width, 2);
-  EXPECT_EQ(fixed.pixels[0], 0x12345678u);
+  // Rows 8 wide are not poured into a wider image of the same height either.
+  for (const int16_t w : {2, 10}) {
+    IMAGE fixed(w, w == 2 ? 2 : 8);
+    fixed.pixels[0] = 0x12345678;
+    fixed.fixed = 1;
+    EXPECT_FALSE(load_bytes(fixed, png)) << w;
+    EXPECT_EQ(std::pair(fixed.width, fixed.pixels[0]), std::pair(w, 0x12345678u));
+  }
 }
 
 TEST_F(PngFiles, MissingFileFails) {
