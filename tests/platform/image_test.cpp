@@ -392,12 +392,10 @@ TEST(ImageRaw, BadHeadersAreRefusedAndLeaveAnEmptyImage) {
     EXPECT_EQ(device.error, 1);
     EXPECT_EQ(image.pixels, nullptr);
   }
-  {
-    MEMORY_DEVICE device(good);
-    IMAGE image;
-    EXPECT_TRUE(image.get_from_data_device(&device));
-    EXPECT_EQ(at(image, 0, 0), 0xFFFFFFFFu);
-  }
+  MEMORY_DEVICE device(good);
+  IMAGE image;
+  EXPECT_TRUE(image.get_from_data_device(&device));
+  EXPECT_EQ(at(image, 0, 0), 0xFFFFFFFFu);
 }
 
 TEST(ImageRaw, TruncatedPixelsFailCleanly) {

@@ -114,6 +114,8 @@ TEST_F(ScrollingBackground, PansBackAndForthOverOnePeriod) {
       if (c.image_w == 0) {
         EXPECT_EQ(pixels_of(bg.image), pixels_of(pic));
       }
+      // Drawn before its first reset, the window already stands where a period begins.
+      EXPECT_EQ(drawn(bg), expected(*bg.image, c.steps[0].pan_x, c.steps[0].pan_y));
       fake_now = c.reset_at;
       bg.reset();
       for (const STEP& s : c.steps) {
@@ -132,8 +134,7 @@ TEST_F(ScrollingBackground, PansBackAndForthOverOnePeriod) {
 }
 
 TEST_F(ScrollingBackground, WithoutAPictureNeitherMovesNorDraws) {
-  SCROLLING_BACKGROUND from_cache;
-  SCROLLING_BACKGROUND from_file;
+  SCROLLING_BACKGROUND from_cache, from_file;
   EXPECT_EQ(from_cache.init_from_cache(kX, kY, cache, "$APP/skin", "none", 10, 6, 1000), nullptr);
   EXPECT_FALSE(from_file.init_from_file(kX, kY, skin, "none", 10, 6, 1000));
   for (SCROLLING_BACKGROUND* bg : {&from_cache, &from_file}) {
