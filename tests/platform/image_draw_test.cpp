@@ -609,13 +609,13 @@ TEST(ImageWholeArea, Recolour3MixesAndMultipliesAlpha) {
   at(image, 2, 0) = 0xFF000000u;  // no channel: becomes 0
   const COLOUR c1 = 0x80112233u, none = COLOUR_INVISIBLE;
   image.recolour3(&c1, &none, &none, false);
-  EXPECT_EQ(at(image, 0, 0), 0x80112233u);
-  EXPECT_EQ(at(image, 1, 0), 0x80112233u);
-  EXPECT_EQ(at(image, 2, 0), 0u);
+  EXPECT_EQ(pixels_of(image), (std::vector<uint32_t>{0x80112233u, 0x80112233u, 0u}));
 
+  at(image, 0, 0) = 0xFFFF0000u;
   at(image, 1, 0) = 0x80FF0000u;
-  image.set_clip_rect(1, 0, 1, 0);
+  image.set_clip_rect(0, 0, 1, 0);
   image.recolour3(&c1, &none, &none, true);
+  EXPECT_EQ(at(image, 0, 0), 0x80112233u);  // an opaque pixel keeps the mixed alpha whole
   EXPECT_EQ(at(image, 1, 0), 0x40112233u);  // 128 x 128 / 255 = 64
 }
 
