@@ -28,10 +28,7 @@ FOLDER system_fonts() {
 
 class FontTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    clear_load_builtin_fonts();
-    FONT::init();
-  }
+  void SetUp() override { clear_load_builtin_fonts(); FONT::init(); }
   void TearDown() override { FONT::shutdown(); }
 };
 
@@ -110,8 +107,7 @@ TEST_F(FontTest, AnySlotReusesTheFirstFreeRunTimeSlot) {
 
 TEST_F(FontTest, RefusesSlotsThatTextDrawingCouldNotAddress) {
   const FOLDER fonts = system_fonts();
-  EXPECT_EQ(FONT::load("DejaVuSans.ttf", nullptr, 128, &fonts), -1);
-  EXPECT_EQ(FONT::load("DejaVuSans.ttf", nullptr, 254, &fonts), -1);
+  for (int s : {128, 254}) EXPECT_EQ(FONT::load("DejaVuSans.ttf", nullptr, s, &fonts), -1) << s;
   EXPECT_EQ(FONT::get_count(), 0);
   ASSERT_EQ(FONT::load("DejaVuSans.ttf", nullptr, 127, &fonts), 127);
   for (int slot = 23; slot < 127; ++slot)
@@ -278,11 +274,10 @@ TEST_F(FontTest, RenderedGlyphsCarryFreeTypesMetricsAndBitmap) {
   const int16_t slot = FONT::load("DejaVuSans.ttf", nullptr, FONT_ANY_SLOT, &fonts);
   ASSERT_EQ(slot, 23);
   FreeTypeReference reference;
-  for (int size : {1, 9, 21, 47}) {  // at 1 pixel, g and W are single-byte bitmaps
+  for (int16_t size : {1, 9, 21, 47}) {  // at 1 pixel, g and W are single-byte bitmaps
     for (uint32_t code : {uint32_t{'g'}, uint32_t{'W'}, uint32_t{0xE9}, uint32_t{0x416}}) {
       GLYPH glyph = {};
-      ASSERT_TRUE(FONT::render_glyph(&glyph, code, slot, static_cast<int16_t>(size),
-                                     static_cast<int16_t>(size)));
+      ASSERT_TRUE(FONT::render_glyph(&glyph, code, slot, size, size));
       FT_GlyphSlot expected = reference.render(code, size, size);
       EXPECT_EQ(std::tuple(glyph.size_w, glyph.advance, glyph.left, glyph.top, glyph.width, glyph.rows, glyph.face_height, glyph.face_descender),
                 std::tuple(size, expected->advance.x >> 6, expected->bitmap_left, expected->bitmap_top, expected->bitmap.width,
@@ -299,10 +294,13 @@ TEST_F(FontTest, AbsurdGlyphSizesAreSkippedNotRendered) {
   const FOLDER fonts = system_fonts();
   const int16_t slot = FONT::load("DejaVuSans.ttf", nullptr, FONT_ANY_SLOT, &fonts);
   GLYPH glyph = {};
-  EXPECT_FALSE(FONT::render_glyph(&glyph, 'W', slot, 30000, 30000));
+  // A side may be up to 4096 pixels; a zero side takes the other's size.
+  for (const auto& [w, h] : {std::pair<int16_t, int16_t>{30000, 30000}, {4097, 9}, {9, 4097}})
+    EXPECT_FALSE(FONT::render_glyph(&glyph, 'W', slot, w, h)) << w << "x" << h;
   EXPECT_EQ(glyph.bitmap, nullptr);
   EXPECT_FALSE(FONT::render_glyph(&glyph, 'W', 99, 10, 10));  // no such slot
-  EXPECT_TRUE(FONT::render_glyph(&glyph, 'W', slot, 10, 0));  // a zero height takes the width
+  for (const auto& [w, h] : {std::pair<int16_t, int16_t>{10, 0}, {0, 10}, {4096, 4096}})
+    EXPECT_TRUE(FONT::render_glyph(&glyph, 'W', slot, w, h)) << w << "x" << h;
   free_glyph_bitmap(glyph);
   // A text that large measures as nothing but still returns.
   IMAGE image(10, 10);
