@@ -111,17 +111,18 @@ std::pair<std::string, std::string> output_of(uint32_t flags) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
     const char* argv[] = {"/bin/sh", "-c", "echo out; echo err >&2", nullptr};
-    _exit(run_command(argv, flags));
+    _exit(run_command(argv, flags) + 3);  // the answer reaches the caller, not a copy of it
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
   return {read_file(out), read_file(err)};
 }
 
 TEST(RunCommand, QuietSendsOutputToDevNull) {
   EXPECT_EQ(output_of(0), std::make_pair(std::string("out\n"), std::string("err\n")));
-  EXPECT_EQ(output_of(COMMAND_QUIET), std::make_pair(std::string(), std::string()));
+  for (uint32_t flags : {COMMAND_QUIET, COMMAND_QUIET | COMMAND_NO_WAIT})
+    EXPECT_EQ(output_of(flags), std::make_pair(std::string(), std::string())) << flags;
 }
 
 TEST(RunCommand, NoWaitReturnsWhileTheProgramRunsAndLeavesNoZombie) {
@@ -168,7 +169,6 @@ TEST(RunCommand, RunnerSeamReplacesTheRealRunner) {
   EXPECT_EQ(run_command(argv, COMMAND_QUIET | COMMAND_NO_WAIT), 77);
   EXPECT_EQ(seen_argv, argv);
   EXPECT_EQ(seen_flags, COMMAND_QUIET | COMMAND_NO_WAIT);
-
   set_command_runner(nullptr);
   EXPECT_EQ(run_command(argv, 0), 1);
 }
