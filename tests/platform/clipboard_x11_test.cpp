@@ -151,10 +151,7 @@ protected:
     if (!other->display) GTEST_SKIP() << "no X display";
     set_message_box_handler(message_box_to_stderr);
     set_idle_wait(0);
-    WINDOW_PARAMS p;
-    p.title = "Clipboard test";
-    p.width = 100;
-    p.height = 80;
+    WINDOW_PARAMS p{.title = "Clipboard test", .width = 100, .height = 80};
     ASSERT_TRUE(open_window(&p, 0));
     set_clipboard_text(nullptr);
   }
@@ -338,9 +335,12 @@ TEST_F(ClipboardX11, AnOwnerThatNeverAnswersIsGivenUpOn) {
 TEST_F(ClipboardX11, WithoutAnOwnerThereIsNoText) {
   XSetSelectionOwner(other->display, other->clipboard, None, CurrentTime);
   XSync(other->display, False);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(has_clipboard_text());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  for (bool with_window : {true, false}) {  // nor, at once, with the connection kept but no window
+    if (!with_window) close_window(ALL_SCREENS);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(has_clipboard_text());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
 }
 
 TEST_F(ClipboardX11, AnotherOwnerTakesTheProgramsTextAway) {
