@@ -3,6 +3,7 @@
 // and the same at depth 16 on a server that the test starts itself.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -117,11 +118,7 @@ protected:
     if (probe) XCloseDisplay(probe);
   }
   static WINDOW_PARAMS params(int16_t w, int16_t h) {
-    WINDOW_PARAMS p;
-    p.title = "Window test";
-    p.width = w;
-    p.height = h;
-    return p;
+    return {.title = "Window test", .width = w, .height = h};
   }
   // Where the window lies on the root window, and its size: x, y, width, height.
   std::array<int, 4> geometry() {
@@ -133,7 +130,6 @@ protected:
     XTranslateCoordinates(probe, x11.window, root, 0, 0, &x, &y, &child);
     return {x, y, static_cast<int>(w), static_cast<int>(h)};
   }
-
   std::vector<long> long_property(const char* name, long longest = 64) {
     XSync(x11.display, False);
     std::vector<long> values;
@@ -740,6 +736,10 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         int glx[3];
         if (!create_gl_context()) _exit(XQueryExtension(x11.display, "GLX", &glx[0], &glx[1], &glx[2]) ? 8 : 0);
         if (window_gl_visual() != window_gl_visual()) _exit(9);  // found once, then kept
+        glClearColor(1, 0, 0, 1);  // a red back buffer, and blending the caller's drawing left
+        glClear(GL_COLOR_BUFFER_BIT);  // on (keeping that buffer): the frame replaces both
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ZERO, GL_ONE);
         IMAGE* screen = get_screen_image(0);
         for (size_t i = 0; i < screen->pixel_count; ++i) screen->pixels[i] = 0xFF0000FF;  // blue: not red
         platform_update();
