@@ -277,8 +277,7 @@ TEST_F(FileServicesTest, WritersNeverFollowALinkAtTheName) {
 // process's first unnamed one, which is named at once.
 TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
   const int probe = open(work.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  const bool unnamed_possible = probe >= 0;
-  if (probe >= 0) close(probe);
+  const bool unnamed_possible = probe >= 0 && close(probe) == 0;
   enum STANDING { NOTHING, OLD_FILE, LINK, DANGLING_LINK };
   struct ROW {
     STANDING standing;
@@ -313,9 +312,7 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
       FILE_REPLACEMENT file;
       ASSERT_TRUE(file.begin(folder_at(work), "made", row.asked));
       const bool shown = names_in(work) != standing;
-      if (unnamed_possible) {
-        EXPECT_EQ(shown, !unnamed || first);
-      }
+      if (unnamed_possible) { EXPECT_EQ(shown, !unnamed || first); }
       first = false;
       EXPECT_TRUE(file.write("new", 3) && file.commit());
       umask(022);
@@ -325,6 +322,14 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
       EXPECT_EQ(names_in(work), std::vector<std::string>{"made"});
     }
   }
+  // The same in the root folder, whose path is the slash alone (that folder, as a child's root).
+  EXPECT_EXIT({
+    if (chroot(work.c_str()) != 0 || chdir("/") != 0) _exit(geteuid() != 0 ? 0 : 2);
+    FILE_REPLACEMENT file;
+    if (!file.begin(folder_at("/"), "made", 0600)) _exit(3);
+    if ((names_in("/").size() > 1) == unnamed_possible) _exit(4);  // shown only when named
+    _exit(file.write("root", 4) && file.commit() && ts::read_file("/made") == "root" ? 0 : 5);
+  }, ::testing::ExitedWithCode(0), "");
   // A folder at the name refuses the file, and what was made for it goes.
   ASSERT_EQ(mkdir((work + "/folder").c_str(), 0755), 0);
   for (const bool unnamed : {true, false}) {  // the rows above left unnamed files allowed and tried
@@ -376,8 +381,7 @@ TEST_F(FileServicesTest, AHeldFolderTakesTheReplacementsMadeInIt) {
     FILE_REPLACEMENT::allow_unnamed_files(unnamed);
     const std::string held = work + (unnamed ? "/held_u" : "/held_n");
     const std::string moved = held + "_moved", elsewhere = held + "_elsewhere";
-    ASSERT_EQ(mkdir(held.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    for (const std::string& made : {held, elsewhere}) ASSERT_EQ(mkdir(made.c_str(), 0755), 0);
     auto replace = [&](const char* name, const char* bytes, const FOLDER_HOLD* hold) {
       FILE_REPLACEMENT file;
       return file.begin(folder_at(held), name, 0644, hold) && file.write(bytes, strlen(bytes)) &&
@@ -412,10 +416,8 @@ TEST_F(FileServicesTest, StepHookHearsOfMadeFoldersAndNamedFiles) {
   static std::vector<std::pair<FILE_STEP, std::string>> steps;
   steps.clear();
   set_file_step_hook([](FILE_STEP step, const char* path) { steps.emplace_back(step, path); });
-  FOLDER folder = folder_at(work);
-  EXPECT_TRUE(make_folder(&folder, "new", true));
-  folder = folder_at(work);
-  EXPECT_TRUE(make_folder(&folder, "new", true));
+  for (FOLDER folder : {folder_at(work), folder_at(work)})  // made, then found there
+    EXPECT_TRUE(make_folder(&folder, "new", true));
   {
     FILE_REPLACEMENT named, dropped;
     ASSERT_TRUE(named.begin(folder_at(work), "named", 0644));
@@ -653,7 +655,6 @@ TEST_F(FileServicesTest, FailedCopyLeavesTheTargetAsItWas) {
   ASSERT_EQ(mkdir((work + "/dir").c_str(), 0755), 0);
   EXPECT_FALSE(copy_file(folder_at(work), "dir", folder_at(work), "target"));
   EXPECT_EQ(ts::read_file(work + "/target"), "old");
-
   // A write that fails half-way (file size limit) leaves no half copy,
   // whichever way the fresh file was made and written.
   ASSERT_TRUE(ts::write_file(work + "/big", std::string(100000, 'x')));
@@ -724,7 +725,6 @@ TEST_F(FileServicesTest, RemovingAFolderNeverFollowsLinks) {
   ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
   ASSERT_TRUE(ts::write_file(outside + "/keep", "k"));
   ASSERT_TRUE(ts::write_file(work + "/keep_file", "f"));
-
   // Any depth goes, far more levels than the walk keeps open, with side
   // branches, hidden files (the last "..x") and links on the way left unfollowed.
   std::string doomed = work + "/doomed";
