@@ -237,14 +237,12 @@ TEST_F(ClipboardX11, TextFromTheOtherProgramComesBackUnchanged) {
   EXPECT_EQ(std::string(buffer), kSystemText);
   EXPECT_TRUE(has_clipboard_text());
   other->stop_serving();
-
   // A character beyond 16 bits travels as its two surrogates.
   OTHER_PROGRAM emoji;
   emoji.own(ANSWER::UTF8_ONLY, "x\xF0\x9F\x98\x80");
   XSync(x11.display, False);
   ASSERT_TRUE(get_clipboard_text(buffer, sizeof buffer));
   EXPECT_EQ(std::string(buffer), "x\x01,D83D,DE00\x01");
-
   // The round trip: back out to another client as the same UTF-8.
   VORN_STRING pasted("old");
   ASSERT_TRUE(pasted.paste_from_clipboard());
@@ -268,7 +266,6 @@ TEST_F(ClipboardX11, AnswersTypedAsARealEncodingAreRead) {
   ASSERT_TRUE(get_clipboard_text(buffer, sizeof buffer));
   EXPECT_EQ(std::string(buffer), "Gr\xFC\xDF" "e\x01,0001\x01");
   latin1.stop_serving();
-
   // Compound text with an escape sequence for the omega.
   std::string utf8 = kUtf8Text;
   char* list[1] = {utf8.data()};
@@ -295,7 +292,6 @@ TEST_F(ClipboardX11, PastedTextIsCutOnACharacterBoundary) {
   ASSERT_TRUE(get_clipboard_text(buffer, sizeof buffer - 1));
   EXPECT_EQ(std::string(buffer), "ab");
   other->stop_serving();
-
   // A text longer than one read is cut before the character the read splits; one ending in a
   // broken character keeps that byte (as Latin-1), and one ending at its first byte (a NUL) is none.
   std::vector<char> all(70000);
@@ -353,9 +349,13 @@ TEST_F(ClipboardX11, AnotherOwnerTakesTheProgramsTextAway) {
     usleep(2000);
   }
   EXPECT_EQ(get_own_clipboard_text(), nullptr);
-  // Clearing a text no longer offered leaves the other program's clipboard alone.
+  // The other program's clipboard stays its own: the text is cleared, then kept with no window.
   set_clipboard_text(nullptr);
   EXPECT_EQ(owner_seen(None), other->window);
+  close_window(ALL_SCREENS);
+  set_clipboard_text("mine again");
+  EXPECT_EQ(owner_seen(None), other->window);
+  EXPECT_STREQ(get_own_clipboard_text(), "mine again");
 }
 
 TEST_F(ClipboardX11, TextTooLargeForOneRequestIsRefused) {
