@@ -180,11 +180,7 @@ TEST_F(PackageTest, FileOf2500BytesIsRecordAndThreeBlocks) {
 }
 
 TEST_F(PackageTest, RoundTripsAtBlockEdgesAndSeveralMebibytes) {
-  struct Case {
-    const char* name;
-    size_t size;
-    uint32_t blocks;
-  };
+  struct Case { const char* name; size_t size; uint32_t blocks; };
   const Case cases[] = {
       {"empty", 0, 1}, {"one_block", 1024, 1}, {"one_more", 1025, 2}, {"three", 3 * 1024, 3},
       // Extraction writes in pieces of 256 KiB: the last byte is a piece of its own.
@@ -271,9 +267,8 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   ASSERT_TRUE(package.find_file("again", again));
   EXPECT_EQ(again.first_block, b1);
 
-  for (const char* name : {"f", "other", "again"}) {
+  for (const char* name : {"f", "other", "again"})
     EXPECT_EQ(extracted(package, name), read_file(path(name == std::string("f") ? "small" : name)));
-  }
   // The header on disk says the same.
   package.flush();
   std::string file = read_file(path("p.pkg"));
@@ -430,8 +425,7 @@ TEST_F(PackageTest, StoredNamesHoldUpTo2047Bytes) {
 TEST_F(PackageTest, FailuresAreWrittenToThePlatformStreamWhenItHasOutput) {
   DEBUG_STREAM& stream = platform_debug_stream();
   stream.apply_pending_settings();
-  const uint16_t flags = stream.flags;
-  stream.flags = DEBUG_TO_CONSOLE | DEBUG_CODE_LOCATION;
+  const uint16_t flags = std::exchange(stream.flags, DEBUG_TO_CONSOLE | DEBUG_CODE_LOCATION);
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
   testing::internal::CaptureStdout();
   EXPECT_FALSE(package.extract(work, "nothing"));
@@ -836,31 +830,23 @@ TEST_F(HostilePackageTest, BlockSizeZeroOrAbove50MiB) {
 }
 
 TEST_F(HostilePackageTest, PositionsCountsAndSizesThatDoNotFit) {
-  struct Case {
-    uint32_t field;
-    uint32_t value;
-  };
+  struct Case { uint32_t field, value; };
   const Case cases[] = {
-      {14, 0x7FFFFFF0},  // directory
-      {14, 5000},
-      {14, 3},  // directory inside the header
-      {18, 999999},
-      {22, 999999},          // free list
-      {18, 75},              // free list with only a first block
-      {30 + 4, 0xFFFFFF00},  // first file record
-      {30 + 4, 10},
-      {30 + 8, 60000},       // last file record
-      {54 + 5, 0xFFFFFF00},  // a's first block
-      {54 + 5, 20},
-      {54 + 5 + 4, 70000},       // a's last block
-      {54 + 5 + 8, 0x80000000},  // a's next record
-      {75, 4300},                // a's second block
-      {75, 8},                   // a block inside the header
-      {75 + 4 + 1024, 5000},     // a used count past the block
-      {75 + 4 + 1024, 0xFFFFFFFF},
-      {54 + 5 + 12, 100},   // blocks that hold more than the record's size
-      {54 + 5 + 12, 3000},  // or less
-      {10, 4096},           // a larger block size than the blocks really are
+      {14, 0x7FFFFFF0}, {14, 5000},        // directory
+      {14, 3},                             // directory inside the header
+      {18, 999999}, {22, 999999},          // free list
+      {18, 75},                            // free list with only a first block
+      {30 + 4, 0xFFFFFF00}, {30 + 4, 10},  // first file record
+      {30 + 8, 60000},                     // last file record
+      {54 + 5, 0xFFFFFF00}, {54 + 5, 20},  // a's first block
+      {54 + 5 + 4, 70000},                 // a's last block
+      {54 + 5 + 8, 0x80000000},            // a's next record
+      {75, 4300},                          // a's second block
+      {75, 8},                             // a block inside the header
+      {75 + 4 + 1024, 5000}, {75 + 4 + 1024, 0xFFFFFFFF},  // a used count past the block
+      {54 + 5 + 12, 100},                  // blocks that hold more than the record's size
+      {54 + 5 + 12, 3000},                 // or less
+      {10, 4096},                          // a larger block size than the blocks really are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.field << " = " << c.value);
@@ -935,15 +921,28 @@ TEST_F(PackageTest, PositionsAbove2GiBWork) {
 }
 
 TEST_F(PackageTest, ArchiveRefusesToGrowPast4GiB) {
-  { PACKAGE package(work, "huge.pkg", true, 1024, false, false); }
-  ASSERT_EQ(truncate(path("huge.pkg").c_str(), 0xFFFFFF00), 0);  // sparse
   source("f", pattern(100, 1));
-  PACKAGE package(work, "huge.pkg", false, -1, false, false);
-  ASSERT_TRUE(package.is_open());
-  EXPECT_EQ(with_error(package.add_file(work, "f")), std::tuple(false, 4104));
-  struct stat st;
-  ASSERT_EQ(stat(path("huge.pkg").c_str(), &st), 0);
-  EXPECT_LE(st.st_size, 0xFFFFFFFFll);
+  DEBUG_STREAM& stream = platform_debug_stream();
+  stream.apply_pending_settings();
+  const uint16_t flags = std::exchange(stream.flags, DEBUG_TO_CONSOLE);
+  // Room for the file's record but not for its block, then not even for the record.
+  for (uint32_t size : {0xFFFFFF00u, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(size);
+    unlink(path("huge.pkg").c_str());
+    { PACKAGE package(work, "huge.pkg", true, 1024, false, false); }
+    ASSERT_EQ(truncate(path("huge.pkg").c_str(), size), 0);  // sparse
+    PACKAGE package(work, "huge.pkg", false, -1, false, false);
+    ASSERT_TRUE(package.is_open());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(with_error(package.add_file(work, "f")), std::tuple(false, 4104));
+    // One report, and it gives the reason.
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::ranges::count(out, '\n') == 1 && out.ends_with("grow past 4 GiB)\n")) << out;
+    struct stat st;
+    ASSERT_EQ(stat(path("huge.pkg").c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 0xFFFFFFFFll);
+  }
+  stream.flags = flags;
 }
 
 }  // namespace
