@@ -45,10 +45,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The registered debug streams as the options application reports them
 // when it runs normally: "stream <n> <name> console=<0|1>".
-struct STREAM_LINE {
-  std::string name;
-  int console;
-};
+struct STREAM_LINE { std::string name; int console; };
 std::vector<STREAM_LINE> streams_of(const std::string& out) {
   std::vector<STREAM_LINE> streams;
   for (const std::string& line : lines_of(out)) {
@@ -141,8 +138,9 @@ TEST(PlatformOptions, ShowDebugAllEnablesEveryStream) {
 TEST(PlatformOptions, ShowDebugOfAMissingOrUnusableStreamEnds) {
   // A 16-bit number names the stream it asks for; anything else (not a
   // number, trailing junk, nothing at all, beyond 16 bits) never a guess.
-  for (const auto& [option, shown] : {std::pair{"99", "99"}, {"-3", "-3"}, {"-32768", "-32768"}, {"abc", "-1"},
-                                      {"1x", "-1"}, {"", "-1"}, {"65537", "-1"}, {"32768", "-1"}, {"-32769", "-1"}}) {
+  for (const auto& [option, shown] : {std::pair{"99", "99"}, {"-3", "-3"}, {"-32768", "-32768"},
+                                      {"32767", "32767"}, {"abc", "-1"}, {"1x", "-1"}, {"", "-1"},
+                                      {"65537", "-1"}, {"32768", "-1"}, {"-32769", "-1"}}) {
     auto r = run_program({kOptionsApp, std::string("--vorn-showdebug=") + option});
     EXPECT_EQ(r.exit_code, 255) << option;
     EXPECT_EQ(r.out, std::string("Enabling debug channel ") + shown + "\nERROR: Stream " + shown + " was not found\n\n") << option;
