@@ -182,15 +182,13 @@ TEST(Scramble, RoundTripsForEveryKeyDrawn) {
 }
 
 TEST(Scramble, SizesAndRefusals) {
-  unsigned char out[8];
+  unsigned char out[8], back[8];
   memset(out, 0xAA, sizeof(out));
+  memset(back, 0xAA, sizeof(back));
   EXPECT_EQ(scramble_bytes(nullptr, 5, nullptr, 0), 7);
   EXPECT_EQ(scramble_bytes("abcde", 5, out, 6), 0);
   EXPECT_EQ(out[0], 0xAA);
   EXPECT_EQ(scramble_bytes("abcde", 5, out, 7), 7);
-
-  unsigned char back[8];
-  memset(back, 0xAA, sizeof(back));
   EXPECT_EQ(unscramble_bytes(nullptr, 7, nullptr, 0), 5);
   EXPECT_EQ(unscramble_bytes(out, 7, back, 4), 0);
   EXPECT_EQ(back[0], 0xAA);
@@ -198,6 +196,8 @@ TEST(Scramble, SizesAndRefusals) {
                                   unscramble_bytes(nullptr, 1, nullptr, 0), unscramble_bytes(out, 2, back, 0)}),  // last: no plain bytes
             std::vector<int32_t>(4, 0));
   EXPECT_EQ(back[0], 0xAA);
+  EXPECT_EQ(unscramble_bytes(out, 7, back, 5), 5);  // exactly room for the plain bytes
+  EXPECT_EQ(std::string(back, back + 5), "abcde");
 }
 
 namespace {
