@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,10 @@ TEST(DataDeviceIntegers, ShortReadFailsAndLeavesTheValue) {
   EXPECT_FALSE(device.read_u32(value));
   EXPECT_EQ(device.error, 1);
   EXPECT_EQ(value, 99u);
-
   MEMORY_DEVICE seven(bytes_of({1, 2, 3, 4, 5, 6, 7}));
   uint64_t wide = 99;
   EXPECT_FALSE(seven.read_u64(wide));
   EXPECT_EQ(wide, 99u);
-
   MEMORY_DEVICE one(bytes_of({5}));
   uint16_t half = 42;
   EXPECT_FALSE(one.read_u16(half));
@@ -181,6 +180,7 @@ TEST(DataDeviceStrings, ReadTextHoldsExactlyTheStoredBytes) {
   delete[] text;
   EXPECT_EQ(device.tell(), 3u);
   EXPECT_EQ(device.read_text(3), nullptr);  // two bytes remain
+  EXPECT_STREQ(std::unique_ptr<char[]>(device.read_text(2)).get(), "cd");
   EXPECT_EQ(device.read_text(0x80000000u), nullptr);
 }
 
