@@ -62,11 +62,8 @@ void write_embedded(const std::string& path, const std::string& payload, long& m
 std::string read_all(GZ_MEMBER* member, size_t chunk) {
   std::string out;
   std::vector<char> buffer(chunk);
-  for (;;) {
-    int32_t n = gz_read(member, buffer.data(), static_cast<uint32_t>(chunk));
-    if (n <= 0) break;
+  for (int32_t n; (n = gz_read(member, buffer.data(), static_cast<uint32_t>(chunk))) > 0;)
     out.append(buffer.data(), static_cast<size_t>(n));
-  }
   return out;
 }
 
@@ -146,9 +143,9 @@ TEST(GzMemberRead, OptionalHeaderFieldsAreSkipped) {
   long member_start = 0, member_end = 0;
   write_embedded(dir.file("mixed.bin"), payload, member_start, member_end);
   const std::string member = read_file(dir.file("mixed.bin")).substr(member_start, member_end - member_start);
-  // Flags: header CRC, extra field (3 bytes, one a zero), original name, comment.
-  std::string fields = member.substr(0, 10) + std::string("\3\0x\0y", 5) + "name.txt" + '\0' +
-                       "a comment" + '\0' + "cc" + member.substr(10);
+  // Flags: header CRC, extra field (3 bytes, one a zero), original name (empty), comment.
+  std::string fields = member.substr(0, 10) + std::string("\3\0x\0y", 5) + '\0' + "a comment" +
+                       '\0' + "cc" + member.substr(10);
   fields[3] = 0x1E;
   ASSERT_TRUE(write_file(dir.file("fields.gz"), fields));
   GZ_MEMBER* m = gz_open(dir.file("fields.gz").c_str(), "rb", nullptr);
@@ -233,10 +230,11 @@ TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {
   std::string payload = sample_payload(70000);
   GZ_MEMBER* w = gz_open(dir.file("seek.gz").c_str(), "wb", nullptr);
   ASSERT_NE(w, nullptr);
-  // A seek back fails; one forward has zeros fill the gap.
-  EXPECT_EQ((std::vector<int64_t>{gz_write(w, payload.data(), 1000), gz_seek(w, 10, SEEK_SET), gz_seek(w, 24, SEEK_CUR),
+  // Back fails, to where the writer stands is no move, forward has zeros fill the gap.
+  EXPECT_EQ((std::vector<int64_t>{gz_write(w, payload.data(), 1000), gz_seek(w, 0, SEEK_CUR),
+                                  gz_seek(w, 10, SEEK_SET), gz_seek(w, 24, SEEK_CUR),
                                   gz_write(w, payload.data() + 1024, 70000 - 1024), gzclose_keep_file(w)}),
-            (std::vector<int64_t>{1000, -1, 1024, 70000 - 1024, Z_OK}));
+            (std::vector<int64_t>{1000, 1000, -1, 1024, 70000 - 1024, Z_OK}));
   std::string expected = payload;
   std::fill(expected.begin() + 1000, expected.begin() + 1024, '\0');
 
@@ -248,9 +246,10 @@ TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {
   // Back: inflated again from the start.
   EXPECT_EQ((std::tuple{gz_seek(r, 100, SEEK_SET), gz_tell(r), gz_read(r, chunk, 16), std::string(chunk, 16)}),
             std::tuple(100, 100, 16, expected.substr(100, 16)));
-  // Back by what was read, then beyond the member and before its start.
-  EXPECT_EQ((std::vector<int64_t>{gz_seek(r, -16, SEEK_CUR), gz_seek(r, 80000, SEEK_SET), gz_seek(r, -1, SEEK_SET)}),
-            (std::vector<int64_t>{100, -1, -1}));
+  // Back by what was read, then beyond the member, before its start and to it.
+  EXPECT_EQ((std::vector<int64_t>{gz_seek(r, -16, SEEK_CUR), gz_seek(r, 80000, SEEK_SET),
+                                  gz_seek(r, -1, SEEK_SET), gz_seek(r, 0, SEEK_SET)}),
+            (std::vector<int64_t>{100, -1, -1, 0}));
   gz_destroy(r);
 }
 
