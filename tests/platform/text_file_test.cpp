@@ -155,11 +155,11 @@ TEST_F(TextFileTest, OverlongSurrogateAndTooLargeFormsAreNotUtf8) {
       bytes_of({'x', 0xF0, 0x9F, 0x98, 0x41}),  // three bytes read, the fourth wrong
       bytes_of({0xEF, 0xBB, 0x41}),             // a mark that is not one
       bytes_of({'x', 0xE4, 0xB8}),              // cut off by the end of the file
+      bytes_of({'x', 0x80, 0xC3, 0xA9}),        // a continuation byte with no lead
   };
-  for (const std::string& bytes : samples) {
-    // Every byte comes back as the Latin-1 character of its value.
+  // Every byte comes back as the Latin-1 character of its value.
+  for (const std::string& bytes : samples)
     EXPECT_EQ(lines_from(bytes), std::vector<std::string>{bytes}) << testing::PrintToString(bytes);
-  }
 }
 
 TEST_F(TextFileTest, ReadCharGivesLowBitsAndNewlines) {
