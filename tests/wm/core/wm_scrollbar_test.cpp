@@ -345,13 +345,13 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   // (more button, track, slider, less button) probed at along 17, 30, 60, 100.
   const struct {
     const char* state;
-    int16_t pointer_along;  // 150 = away
+    int16_t pointer_along;  // 110 and 150: off the bar
     bool press, disabled;
     F more, track, slider, less;
   } rows[] = {
       {"over the more button", 17, false, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_UP,
        F::LESS_UP},
-      {"idle", 150, false, false, F::MORE_UP, F::BAR, F::SLIDER_UP, F::LESS_UP},
+      {"idle just past the end", 110, false, false, F::MORE_UP, F::BAR, F::SLIDER_UP, F::LESS_UP},
       {"over the bar's last pixel", 109, false, false, F::MORE_UP, F::BAR_OVER, F::SLIDER_UP,
        F::LESS_OVER},
       {"over the slider", 60, false, false, F::MORE_UP, F::BAR_OVER, F::SLIDER_OVER, F::LESS_UP},
