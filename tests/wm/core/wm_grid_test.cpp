@@ -60,11 +60,7 @@ protected:
   void make(const WM_STYLE_SET& s, std::vector<int16_t> widths) {
     grid = std::make_unique<WM_GRID>(0, 0, 199, 149, static_cast<int16_t>(widths.size()), widths.data(), &s, nullptr);
   }
-  void frame() {
-    grid->process();
-    grid->invalidate();
-    wm_test::paint_table(grid.get());
-  }
+  void frame() { grid->process(), grid->invalidate(), wm_test::paint_table(grid.get()); }
   // Ten rows of 20 pixels, one column, in a view of 50 without gaps.
   void make_ten_rows_in_a_short_view() {
     gapless = std::make_unique<WM_STYLE_SET>(wm_test::gapless_style());
@@ -676,6 +672,9 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
     EXPECT_EQ(pixel(10, 30), 0xFF00FF00u) << row;
   }
   EXPECT_EQ(grid->get_cell(0, 19)->get_y(), 120);  // reached the bottom: 20 x 30 - 150 + 0
+  grid->set_row_height(0, 10);  // row 0 scrolled 15 px off but held on top; row 1 shows below it
+  grid->scroll.set_int(PARAMETER::VALUE, 415), input.move_to(10, 20), frame(), frame();
+  EXPECT_EQ(std::pair(grid->first_visible_row, grid->hover_row), std::pair(1, 1));
   // With a fixed number of rows per page the view sets the row height.
   grid->rows_per_page = 4;
   grid->set_size(200, 103, false);
