@@ -85,8 +85,7 @@ protected:
     for (const auto& [key, value] : keys) text += key + "\n\t" + value + "\n";
     EXPECT_TRUE(test_support::write_file(scratch.file("app/skin/style.ss"), text));
     CONFIG_FILE config;
-    config.init("style.ss", false);
-    config.set_absolute(skin.path);
+    config.init("style.ss", false), config.set_absolute(skin.path);
     return style.read_config(config, font_by_name, reinterpret_cast<intptr_t>(&marker), base);
   }
 
@@ -150,8 +149,7 @@ TEST_F(StyleSetTest, StyleFileReadsEveryKeyAndWritesItBack) {
   EXPECT_EQ(wm_image_cache().get_width(style.state_images[STYLE_IMAGE_UP]->mid_mid), 3);
 
   CONFIG_FILE out;
-  out.init("written.ss", false);
-  out.set_absolute(skin.path);
+  out.init("written.ss", false), out.set_absolute(skin.path);
   ASSERT_TRUE(style.write_config(out, name_of_font, reinterpret_cast<intptr_t>(&marker), &skin));
   const std::string text = test_support::read_file(scratch.file("app/skin/written.ss"));
   EXPECT_TRUE(matches_reference_file("written_style.ss", text));
@@ -193,8 +191,7 @@ TEST_F(StyleSetTest, StyleFileReadsEveryKeyAndWritesItBack) {
   stripes.extended_flags = 0x2AAAAAA;
   stripes.scale_flags = 0x55;
   CONFIG_FILE striped;
-  striped.init("stripes.ss", false);
-  striped.set_absolute(skin.path);
+  striped.init("stripes.ss", false), striped.set_absolute(skin.path);
   ASSERT_TRUE(stripes.write_config(striped));
   EXPECT_TRUE(matches_reference_file("striped_style.ss", test_support::read_file(scratch.file("app/skin/stripes.ss"))));
   EXPECT_NE(again.state_images[STYLE_IMAGE_MORE_OVER], nullptr);
@@ -272,12 +269,15 @@ TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
   std::string path = "$APP/" + std::string(251, 'p');  // 256 characters: one too many
   strcpy(style.image_path, path.c_str());
   CONFIG_FILE out;
-  out.init("long.ss", false);
-  out.set_absolute(skin.path);
+  out.init("long.ss", false), out.set_absolute(skin.path);
   EXPECT_FALSE(style.write_config(out));
   const std::string text = test_support::read_file(scratch.file("app/skin/long.ss"));
   EXPECT_NE(text.find("name\n\tlong\n"), std::string::npos);
   EXPECT_EQ(text.find("image_path"), std::string::npos);
+  strcpy(style.image_path, "$APP/skin");  // so is a way up from a far deeper base too long to hold
+  for (path = skin.path; path.size() < 2000;) path += "/d";
+  FOLDER deep;
+  EXPECT_TRUE(deep.set_absolute(path.c_str()) && !style.write_config(out, nullptr, 0, &deep));
   // So is an image file name longer than a value.
   style.set_image_filename(std::string(256, 'f').c_str());
   EXPECT_FALSE(style.write_config(out));
