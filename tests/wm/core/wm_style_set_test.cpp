@@ -187,9 +187,7 @@ TEST_F(StyleSetTest, StyleFileReadsEveryKeyAndWritesItBack) {
   // opposite.
   WM_STYLE_SET stripes;
   stripes.set_name("stripes");
-  stripes.drawing_flags = 0x155555;
-  stripes.extended_flags = 0x2AAAAAA;
-  stripes.scale_flags = 0x55;
+  stripes.drawing_flags = 0x155555, stripes.extended_flags = 0x2AAAAAA, stripes.scale_flags = 0x55;
   CONFIG_FILE striped;
   striped.init("stripes.ss", false), striped.set_absolute(skin.path);
   ASSERT_TRUE(stripes.write_config(striped));
@@ -212,6 +210,7 @@ TEST_F(StyleSetTest, StyleFileReadsEveryKeyAndWritesItBack) {
 TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
   ASSERT_EQ(mkdir(scratch.file("app/skin/sub").c_str(), 0755), 0);
   const FOLDER* kSkin = &skin;
+  const std::string long_12 = std::string(253, '0') + "12";  // a value's full length, read whole
   struct ROW {
     const char* key;
     const char* value;  // null: the key is left out
@@ -238,6 +237,7 @@ TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
       // Older "ssf_" names reach the extended bits below 16 only.
       {"ssf_grid_type_cells", "1", nullptr, true, [](auto& s) { EXPECT_EQ(s.extended_flags, SSEF_GRID_TYPE_CELLS); }},
       {"ssf_grid_scroll_by_line", "1", nullptr, true, [](auto& s) { EXPECT_EQ(s.extended_flags, 0u); }},
+      {"font_x_sz", long_12.c_str(), nullptr, true, [](auto& s) { EXPECT_EQ(s.font_x_sz, 12); }},
       // Missing: what came before stays, nothing after is read.
       {"image_filename", nullptr, nullptr, false, [](auto& s) { EXPECT_EQ(s.fg_colour, 0xFFFFFFFFu); }},
       {"image_path", nullptr, nullptr, false, [](auto& s) { EXPECT_EQ(s.fg_colour, 0xFFFFFFFFu); }},
