@@ -349,7 +349,7 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
     bool press, disabled;
     F more, track, slider, less;
   } rows[] = {
-      {"over the more button", 17, false, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_UP,
+      {"over the bar's first pixel", 10, false, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_UP,
        F::LESS_UP},
       {"idle just past the end", 110, false, false, F::MORE_UP, F::BAR, F::SLIDER_UP, F::LESS_UP},
       {"over the bar's last pixel", 109, false, false, F::MORE_UP, F::BAR_OVER, F::SLIDER_UP,
