@@ -36,8 +36,8 @@ protected:
 }  // namespace
 
 // The built-in layout on a keyboard 600 by 150 at (10, 20), a line per row:
-// each key's label (in brackets when hidden), box, click events and marks
-// (t a tooltip, s taking the focus, h the highlight, l latched, p pressed); then what each
+// each key's label (in brackets when hidden), box, click events and marks (t a tooltip,
+// s taking the focus, h the highlight, l latched, p pressed, a shown held); then what each
 // key of the lower rows leaves to type when clicked in turn, with the Shift, Caps and Ext
 // state after it, the faces the toggles reach, Enter latched and let go, and a cell that
 // holds no button. Against tests/references/dialogs4/keyboard_keys.txt.
@@ -57,7 +57,7 @@ TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
         if (boxes)
           out += "@" + wm_test::box_text(b->x, b->y, b->width, b->height) + "/" + std::to_string(b->event_mask) +
                  (b->tooltip ? "t" : "") + (b->is_selectable() ? "s" : "") + (b->highlighted ? "h" : "") +
-                 (b->latched ? "l" : "") + (b->pressed ? "p" : "");
+                 (b->latched ? "l" : "") + (b->pressed ? "p" : "") + (b->active ? "a" : "");
       }
       out += "\n";
     }
