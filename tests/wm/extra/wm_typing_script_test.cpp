@@ -17,8 +17,7 @@ constexpr COLOUR kScreen = 0xFF808080;
 
 int calls = 0;
 int32_t count_call(WM_SCREEN_OBJECT*, uintptr_t word_1, uintptr_t word_2) {
-  EXPECT_EQ(word_1, 7u);
-  EXPECT_EQ(word_2, 9u);
+  EXPECT_EQ(std::pair(word_1, word_2), std::pair(uintptr_t{7}, uintptr_t{9}));
   ++calls;
   return page_action::RELOAD_PAGE;
 }
@@ -47,8 +46,7 @@ class TypingScript : public wm_test::TextSkinTest {
   }
   static void watch(WM_SCRIPT& label) {
     label.action_callback = count_call;
-    label.action_word_1 = 7;
-    label.action_word_2 = 9;
+    label.action_word_1 = 7, label.action_word_2 = 9;
   }
   static std::string shown(const WM_SCRIPT& label) {
     const char* t = label.text.get_text(PARAMETER::VALUE);
@@ -139,8 +137,7 @@ TEST_F(TypingScript, AClickFinishesTheTextAtOnce) {
   label.draw();
   EXPECT_EQ(after(label, 40), "He");
   // Held outside the label: nothing.
-  input.move_to(5, 5);
-  input.press(1);
+  input.move_to(5, 5), input.press(1);
   label.process();
   EXPECT_EQ(shown(label), "He");
   input.release(1);
@@ -196,13 +193,16 @@ TEST_F(TypingScript, SetTextRestartsFromAnEmptyLabel) {
   label.set_text(huge.c_str(), false), label.draw();
   EXPECT_EQ(after(label, 40), "xx");
   EXPECT_TRUE(after(label, 1400000) == huge) << "not the whole text";
+  // Its interval switched off once typing has started, the rest shows at that very instant.
+  label.set_text("Late", false), label.draw(), label.interval = 0;
+  EXPECT_EQ(after(label, 0), "Late");
+  EXPECT_EQ(calls, 3);
 }
 
 TEST_F(TypingScript, TheCallbackMayDeleteTheLabel) {
   auto* typed_out = new WM_TYPING_SCRIPT(10, 10, 289, 39, &style, "ab");
   typed_out->action_callback = delete_label;
-  typed_out->draw();
-  input.advance_ms(40);
+  typed_out->draw(), input.advance_ms(40);
   EXPECT_EQ(typed_out->update(false), 0);
 
   auto* clicked = new WM_TYPING_SCRIPT(10, 10, 289, 39, &style, "ab");
