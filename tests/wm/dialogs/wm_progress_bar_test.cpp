@@ -86,6 +86,7 @@ TEST_F(ProgressBar, FillLiesWhereTheValueSaysAndNeverOutsideItsFrame) {
       {NO_SHADING, false, true, 100, 0, nullptr, 16, 18, 19, 103},  // F = 2B + 1
       {NO_SHADING, false, true, 100, 50, nullptr, 16, 59, 60, 103},
       {NO_SHADING, false, true, 100, 50, nullptr, 16, 59, 60, 103, 0x0100FF00, 0xFF3F403F},  // faint, blended
+      {NO_SHADING, false, true, 100, 97, nullptr, 16, 102, 103, 103},  // one column left empty
       {NO_SHADING, false, true, 100, 100, nullptr, 16, 103, -1, -1},
       {NO_SHADING, false, true, 100, 250, nullptr, 16, 103, -1, -1},
       {NO_SHADING, false, true, 100, -40, nullptr, 16, 18, 19, 103},
@@ -258,8 +259,7 @@ TEST_F(ProgressBar, OverlaysScrollWithTheClock) {
   test_support::INPUT_DRIVER input(0xFFFFFE00u);
   IMAGE stripe(8, 4);
   const COLOUR mark = 0xFFFFFF00, clear_colour = 0;
-  stripe.fill_rect_solid(0, 0, 7, 3, &clear_colour);
-  stripe.fill_rect_solid(0, 0, 0, 3, &mark);
+  stripe.fill_rect_solid(0, 0, 7, 3, &clear_colour), stripe.fill_rect_solid(0, 0, 0, 3, &mark);
   save_png("pb_full_tolay.png", stripe);
   auto b = bar(10, 10, 100, 20, nullptr, 0, 100);
   ASSERT_TRUE(b->set_skin(skin, "pb", nullptr));
