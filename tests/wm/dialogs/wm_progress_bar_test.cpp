@@ -151,8 +151,7 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   EXPECT_FALSE(ink_of(kEmpty).empty());
   EXPECT_EQ(ink_of(kEmpty), ink_of(kEmpty, RECT::sized(14, 42, 92, 1)));
   EXPECT_FALSE(b->set_skin(skin, nullptr, nullptr) || b->background_frame.is_loaded() || b->full_frame.is_loaded());  // no base name: the frames go
-  clear();
-  b->draw();
+  clear(), b->draw();
   EXPECT_TRUE(ink_of(kEmpty).empty());
   // A bare bar with one row, or one column, inside fills just that.
   for (const auto& [w, h, fill_w, fill_h] : {std::array{100, 5, 92, 1}, {9, 20, 1, 16}}) {
@@ -171,20 +170,24 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   b = bar(10, 40, 180, 24, nullptr,
           progress_flag::NO_SHADING | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 10);
   b->total = 200;
-  b->text_colour = kInk;
   b->alt_text_colour = kAltInk;
-  b->set_text("ok", false);
-  b->draw();
-  const auto drawn_ink = ink_of(kInk);
+  b->set_text("ok", false), b->draw();
   const auto drawn_alt = ink_of(kAltInk);
   IMAGE* screen = get_screen_image();
   clear();
   const auto tw = static_cast<int16_t>(screen->get_text_width(255, 10, 12, "ok"));
-  screen->draw_text_block(16, 44, 16 + tw + 1, 60, &kInk, nullptr, nullptr, -1, 10, 12, "ok", 0);
   screen->draw_text_block(23, 44, 183, 60, &kAltInk, nullptr, nullptr, -1, 10, 12, "95%", 0);
   EXPECT_FALSE(drawn_alt.empty());
-  EXPECT_EQ(drawn_ink, ink_of(kInk));
   EXPECT_EQ(drawn_alt, ink_of(kAltInk));
+  // The text blends into the bar below it, so the bar drawn with it must equal the bar drawn
+  // without it and "ok" put on by hand; so too where the fill ends one text width in (tw + 1).
+  for (const auto& [total, value] : {std::pair(200, 10), {171, tw + 1}}) {
+    clear(), b->total = total, b->value = value, b->text_colour = kInk;
+    const auto with_text = drawn(*b);
+    clear(), b->text_colour = COLOUR_INVISIBLE, b->draw();
+    screen->draw_text_block(16, 44, 16 + tw + 1, 60, &kInk, nullptr, nullptr, -1, 10, 12, "ok", 0);
+    EXPECT_TRUE(with_text == pixels_of(*b)) << value;
+  }
   // Near full (197 of 201), "1%" (1.99, cut) no longer fits over the empty
   // part: it stands against the inner right end (183) instead.
   clear();
@@ -227,8 +230,7 @@ TEST_F(ProgressBar, EveryLookMatchesItsReference) {
   for (const auto& r : rows) {
     auto b = bar(r.x, r.y, r.w, r.h, r.title, r.flags, r.value);
     b->empty_colour = kEmpty;
-    b->text_colour = kInk;
-    b->alt_text_colour = kAltInk;
+    b->text_colour = kInk, b->alt_text_colour = kAltInk;
     if (r.skinned) { ASSERT_TRUE(b->set_skin(skin, "pb", nullptr)); }
     if (r.text) b->set_text(r.text, false);
     b->draw();
@@ -245,10 +247,8 @@ TEST_F(ProgressBar, EveryLookMatchesItsReference) {
   ASSERT_TRUE(skin.get_path_text(style.image_path, sizeof style.image_path, nullptr));
   style.load_images();
   WM_PROGRESS_BAR pictured(70, 133, 64, 16, nullptr, 10, &style);
-  pictured.value = 3;
-  pictured.draw();
-  styled.value = 9;
-  styled.draw();
+  pictured.value = 3, pictured.draw();
+  styled.value = 9, styled.draw();
   EXPECT_TRUE(test_support::picture_matches_reference("dialogs4", "progress_bars", *get_screen_image()));
 }
 
