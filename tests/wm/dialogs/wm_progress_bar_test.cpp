@@ -139,13 +139,10 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   b = bar(150, 10, 20, 8, nullptr, progress_flag::NO_SHADING | progress_flag::VERTICAL, 50);
   b->draw();  // an upright frame 3 pixels high has no inside to fill
   EXPECT_TRUE(ink_of(kFill).empty());
-  clear();
-  b = bar(10, 40, 100, 6, nullptr, progress_flag::NO_SHADING, 50);
-  b->text_colour = kInk;
-  b->draw();  // nor room for "50%" inside a frame 2 pixels high
+  clear(), b = bar(10, 40, 100, 6, nullptr, progress_flag::NO_SHADING, 50);
+  b->text_colour = kInk, b->draw();  // nor room for "50%" inside a frame 2 pixels high
   EXPECT_TRUE(ink_of(kInk).empty());
-  clear();
-  b = bar(10, 40, 100, 5, nullptr, 0);
+  clear(), b = bar(10, 40, 100, 5, nullptr, 0);
   ASSERT_TRUE(b->set_skin(skin, "pb", nullptr));
   b->draw();  // a skin's empty part one pixel high still shows, on that row
   EXPECT_FALSE(ink_of(kEmpty).empty());
@@ -169,8 +166,7 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   clear();
   b = bar(10, 40, 180, 24, nullptr,
           progress_flag::NO_SHADING | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 10);
-  b->total = 200;
-  b->alt_text_colour = kAltInk;
+  b->total = 200, b->alt_text_colour = kAltInk;
   b->set_text("ok", false), b->draw();
   const auto drawn_alt = ink_of(kAltInk);
   IMAGE* screen = get_screen_image();
@@ -190,16 +186,22 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   }
   // Near full (197 of 201), "1%" (1.99, cut) no longer fits over the empty
   // part: it stands against the inner right end (183) instead.
-  clear();
-  b->total = 201;
-  b->value = 197;
-  b->draw();
+  clear(), b->total = 201, b->value = 197, b->draw();
   const auto near_full = ink_of(kAltInk);
   clear();
   const auto aw = static_cast<int16_t>(screen->get_text_width(255, 10, 12, "1%"));
   screen->draw_text_block(static_cast<int16_t>(182 - aw), 44, 183, 60, &kAltInk, nullptr, nullptr, -1, 10, 12, "1%", 0);
   EXPECT_FALSE(near_full.empty());
   EXPECT_EQ(near_full, ink_of(kAltInk));
+  // Upright at 87%, the fill starts one line below the inner top: "13%" keeps its pixel of room.
+  clear();
+  b = bar(120, 10, 60, 120, nullptr,
+          progress_flag::VERTICAL | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 87);
+  b->alt_text_colour = kAltInk;
+  const auto upright = drawn(*b);
+  clear(), b->alt_text_colour = COLOUR_INVISIBLE, b->draw();
+  screen->draw_text_block(126, 14, 173, 27, &kAltInk, nullptr, nullptr, -1, 10, 12, "13%", 0);
+  EXPECT_TRUE(upright == pixels_of(*b) && !ink_of(kAltInk).empty());
 }
 
 // Bars side by side in the looks a program asks for: shaded with a title
@@ -274,9 +276,7 @@ TEST_F(ProgressBar, OverlaysScrollWithTheClock) {
   std::vector<COLOUR> last;
   for (const auto& s : steps) {
     b->animation_x_rate = s.rate;
-    input.advance_ms(s.advance);
-    dirty_rectangles().clear();
-    b->update(false);
+    input.advance_ms(s.advance), dirty_rectangles().clear(), b->update(false);
     EXPECT_EQ(std::pair(b->full_frame.overlay_x, dirty_rectangles().count() > 0), std::pair(s.offset, s.repainted))
         << s.advance;
     clear();
