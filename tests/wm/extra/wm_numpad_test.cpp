@@ -142,13 +142,13 @@ TEST_F(Numpad, FloatingKeysAndTheCallbackProtocol) {
   EXPECT_EQ(pad.action_word_2, 0u);
   EXPECT_DOUBLE_EQ(v.get_double(PARAMETER::VALUE), -3.5);
   // ".": a fresh field starts again.
-  pad.hide(false, false);
-  pad.process();
+  pad.hide(false, false), pad.process();
   EXPECT_FALSE(pad.is_enabled());
-  pad.show();
-  pad.draw();
+  pad.show(), pad.draw();
   keys(pad, ".");
   EXPECT_EQ(pad.get_field(), col14("."));
+  for (const std::string& limit : {std::string("10"), std::string("10") + SIGN})  // at a limit
+    EXPECT_EQ(keys(pad, CLEAR + limit + OK), 9) << limit;
 }
 
 TEST_F(Numpad, ChangesMadeElsewhereShowAndUnacceptedTypesEditNothing) {
