@@ -107,7 +107,7 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
   table->set_sort(1);
   for (int32_t row = 0; row < table->grid->get_row_count(); ++row)
     EXPECT_GE(table->grid->get_row(row)->height, 20) << row;
-  table->set_sort(0);
+  EXPECT_EQ((table->set_sort(5), owner.seen.sort), 5);  // the last column sorts too
   EXPECT_STREQ(header(3)->get_text(), "Kind");
   table->set_sort(-2);
   EXPECT_EQ(owner.seen.first_column.front(), "Saturn");
@@ -152,8 +152,7 @@ TEST_F(Table, PageCountIsClampedToWhatThePageHolds) {
   table->set_page(32767);
   EXPECT_EQ(owner.seen.page, 32767);
   const int calls = owner.seen.calls;
-  table->set_page_count(0);
-  table->set_page_count(32767);
+  table->set_page_count(0), table->set_page_count(32767);
   EXPECT_EQ(owner.seen.calls, calls);
   // A smaller count pulls the page in and shows it.
   table->set_page_count(3);
@@ -179,6 +178,7 @@ TEST_F(Table, PageCountIsClampedToWhatThePageHolds) {
     }
     EXPECT_EQ(table->get_page(), 2) << column_change;
   }
+  EXPECT_EQ((table->set_page_count(1), owner.seen.page), 1);  // a single page pulls the page back
   mouse.x = mouse.y = MOUSE::OUTSIDE;
 }
 
