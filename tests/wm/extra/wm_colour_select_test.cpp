@@ -83,9 +83,11 @@ TEST_F(ColourSelect, IsTheTitledDialogOfItsWidthEndingAtTheOkButton) {
   // The client area ends at the bottom of the OK button.
   const WM_MANAGER* client = dialog->get_client();
   EXPECT_EQ(client->y + client->height, dialog->get_ok()->y + dialog->get_ok()->height);
-  // A field only three pixels wide still takes a click inside its border: its far side, hue 1.
-  dialog->get_field()->width = 3;
-  EXPECT_EQ((click(dialog->get_field(), ID::ID_FIELD, 2, 1), dialog->get_hue()), 1.0);
+  // A field three pixels wide takes a click inside its border (hue 1); one of two is all border.
+  for (const int16_t w : {3, 2}) {
+    dialog->get_field()->width = w;
+    EXPECT_EQ((click(dialog->get_field(), ID::ID_FIELD, w - 1, 1), dialog->get_hue()), 1.0) << w;
+  }
 }
 
 // Every control in one scripted run: the swatches, typed numbers and colour
@@ -125,10 +127,8 @@ TEST_F(ColourSelect, EveryControlInOneRunMatchesItsTranscript) {
     transcript += ": " + state();
   }
   const COLOUR red = 0xFFFF0000;
-  dialog->set_colour(&red);
-  transcript += "set #FFFF0000: " + state();
-  dialog->set_colour(nullptr);
-  transcript += "set nothing: " + state();
+  dialog->set_colour(&red), transcript += "set #FFFF0000: " + state();
+  dialog->set_colour(nullptr), transcript += "set nothing: " + state();
   // Steps split by '/': <id>=<text> types the text, <id>@x,y clicks there, <id> alone comes from OK.
   std::istringstream script(
       "5=300/7=abc/9=  17x/5=-1/5=256/7=255/11=100/11=999/11=-5/11=x/11=255/6=85/8=255/10=300/10=128/"
