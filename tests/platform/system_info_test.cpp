@@ -102,12 +102,8 @@ TEST_F(SystemInfoFiles, MissingOrEmptyFilesLeaveOneProcessorAndNoMemory) {
 
 TEST_F(SystemInfoFiles, MemoryIsReadInMebibytes) {
   // The numbers start right after the colon too.
-  use_meminfo(
-      "MemTotal:2048000 kB\n"
-      "MemFree:524288 kB\n"
-      "MemAvailable:    1000000 kB\n"
-      "SwapTotal:1048576 kB\n"
-      "SwapFree:102400 kB\n");
+  use_meminfo("MemTotal:2048000 kB\nMemFree:524288 kB\nMemAvailable:    1000000 kB\n"
+              "SwapTotal:1048576 kB\nSwapFree:102400 kB\n");
   SYSTEM_INFO info;
   get_system_info(&info);
   // Virtual memory (1048576 + 2048000) / 1024.
@@ -116,11 +112,15 @@ TEST_F(SystemInfoFiles, MemoryIsReadInMebibytes) {
 }
 
 TEST_F(SystemInfoFiles, ARefillReplacesTheOwnedArrays) {
-  use_cpuinfo(processor_block(0, "GenuineIntel", "100") + processor_block(1, "GenuineIntel", "200") +
+  // A speed below nothing reads as none, one beyond 32 bits as the largest.
+  use_cpuinfo(processor_block(0, "GenuineIntel", "-5") +
+              processor_block(1, "GenuineIntel", "99999999999") +
               processor_block(2, "GenuineIntel", "300"));
   SYSTEM_INFO info;
   get_system_info(&info);
   ASSERT_EQ(info.cpu_count, 3);
+  EXPECT_EQ(std::tuple(info.cpu_speed[0], info.cpu_speed[1], info.cpu_speed[2]),
+            std::tuple(0, INT32_MAX, 300));
   use_cpuinfo(processor_block(0, "GenuineIntel", "700"));
   get_system_info(&info);  // the sanitizer build sees any array that is not freed
   ASSERT_EQ(info.cpu_count, 1);
