@@ -78,8 +78,7 @@ TEST_F(SystemInfoFiles, LinesBeforeTheFirstProcessorAreSkipped) {
   get_system_info(&info);
   ASSERT_EQ(info.cpu_count, 2);
   EXPECT_EQ(info.cpu_speed[0], 2600);
-  EXPECT_EQ(info.cpu_speed[1], 0);
-  EXPECT_EQ(info.cpu_type, 2);
+  EXPECT_EQ(std::pair(info.cpu_speed[1], info.cpu_type), std::pair(0, 2));
 }
 
 TEST_F(SystemInfoFiles, MissingOrEmptyFilesLeaveOneProcessorAndNoMemory) {
@@ -89,15 +88,16 @@ TEST_F(SystemInfoFiles, MissingOrEmptyFilesLeaveOneProcessorAndNoMemory) {
   SYSTEM_INFO info;
   get_system_info(&info);
   ASSERT_EQ(info.cpu_count, 1);
-  EXPECT_EQ(info.cpu_speed[0], 0);
-  EXPECT_EQ(info.cpu_type, 0);
+  EXPECT_EQ(std::pair(info.cpu_speed[0], info.cpu_type), std::pair(0, 0));
   EXPECT_STREQ(get_cpu_type_name(0), "Unknown CPU type");
   EXPECT_EQ(std::tuple(info.physical_memory, info.virtual_memory, info.free_physical_memory, info.free_virtual_memory),
             std::tuple(0, 0, 0, 0));
 
   use_cpuinfo("");
+  use_meminfo("MemTotal: 9999999999999 kB\nMemFree: -2048 kB\n");  // beyond 32 bits, below none
   get_system_info(&info);
   EXPECT_EQ(info.cpu_count, 1);
+  EXPECT_EQ(std::pair(info.physical_memory, info.free_physical_memory), std::pair(INT32_MAX, 0));
 }
 
 TEST_F(SystemInfoFiles, MemoryIsReadInMebibytes) {
