@@ -288,14 +288,14 @@ TEST(VornString, Base64Wrappers) {
   EXPECT_FALSE(s.set_base64("abc", 0));
   EXPECT_FALSE(s.set_base64("abc", INT32_MAX));  // its text would not fit a length
   EXPECT_STREQ(s.get_text(), "YWJj");
-
   char buffer[8] = {};
   EXPECT_EQ(s.decode_base64(buffer, sizeof(buffer)), 3);
   EXPECT_EQ(std::string(buffer, 3), "abc");
   EXPECT_EQ(s.decode_base64(nullptr, 0), 3);
+  EXPECT_EQ(VORN_STRING("QQ==").decode_base64(buffer, 1), 1);  // a one-byte buffer is enough
+  EXPECT_EQ(buffer[0], 'A');
   EXPECT_EQ(VORN_STRING().decode_base64(buffer, sizeof(buffer)), 0);
   EXPECT_EQ(VORN_STRING("YW!j").decode_base64(buffer, sizeof(buffer)), -1);
-
   VORN_STRING own("xyz", 0);  // encoding its own text
   EXPECT_TRUE(own.set_base64(own.get_text(), 3));
   EXPECT_STREQ(own.get_text(), "eHl6");
@@ -319,12 +319,12 @@ TEST(VornString, ScrambleRoundTrips) {
 }
 
 TEST(VornString, UnscrambleOfTooShortOrBadTextLeavesItEmpty) {
-  VORN_STRING one("YQ==");  // a single byte: no room for the two keys
-  EXPECT_FALSE(one.unscramble_from_base64());
-  EXPECT_STREQ(one.get_text(), "");
-  VORN_STRING bad("not base64!");
-  EXPECT_FALSE(bad.unscramble_from_base64());
-  EXPECT_STREQ(bad.get_text(), "");
+  // "YQ==" is a single byte: no room for the two keys.
+  for (const char* text : {"YQ==", "not base64!"}) {
+    VORN_STRING s(text);
+    EXPECT_FALSE(s.unscramble_from_base64());
+    EXPECT_STREQ(s.get_text(), "");
+  }
   VORN_STRING freed("YQ==", 0);
   EXPECT_FALSE(freed.unscramble_from_base64());
   EXPECT_EQ(freed.get_text(), nullptr);
