@@ -150,7 +150,6 @@ TEST_F(PackageTest, FileOf2500BytesIsRecordAndThreeBlocks) {
     EXPECT_EQ(get_last_error(), 0);
   }
   EXPECT_EQ(calls, (ProgressCalls{{1024, 2500}, {2048, 2500}, {2500, 2500}}));
-
   std::string file = read_file(path("p.pkg"));
   const uint32_t record = 54, name_length = 6, block = 1024 + 8;
   const uint32_t first = record + 4 + name_length + 16;
@@ -170,7 +169,6 @@ TEST_F(PackageTest, FileOf2500BytesIsRecordAndThreeBlocks) {
   }
   // Bytes behind the used count are zeros.
   EXPECT_EQ(file.substr(first + 2 * block + 5 + 452, 1024 - 452), std::string(1024 - 452, '\0'));
-
   calls.clear();
   PACKAGE package(work, "p.pkg", false, -1, false, true);
   ASSERT_TRUE(package.extract(work, "out.bin", "stored", record_progress,
@@ -439,7 +437,6 @@ TEST_F(PackageTest, FailuresAreWrittenToThePlatformStreamWhenItHasOutput) {
 TEST_F(PackageTest, DataFileOfAMissingStoredFile) {
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
   EXPECT_EQ(with_error(package.open_file("new", 0, 0)), std::tuple(nullptr, 4112));
-
   DATA_FILE* file = package.open_file("new", 1, 255);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->get_size(), 0u);
@@ -447,7 +444,6 @@ TEST_F(PackageTest, DataFileOfAMissingStoredFile) {
   ASSERT_TRUE(file->write_string("hello"));
   ASSERT_TRUE(FOLDER::close_data_file(file));
   EXPECT_TRUE(list_names(temp_path()).empty()) << "the copy is removed";
-
   // Mode 1 with order 255 wrote the order byte 0 first.
   EXPECT_EQ(extracted(package, "new"), std::string("\0\x44\x33\x22\x11", 5) + le32(5) + "hello");
 
@@ -473,8 +469,7 @@ TEST_F(PackageTest, DataFileUpdateIsStoredBackOnClose) {
   ASSERT_TRUE(file->seek(0, true));
   ASSERT_EQ(file->write("TAIL", 4), 4);
   ASSERT_TRUE(FOLDER::close_data_file(file));
-  data.replace(4000, 7, "CHANGED");
-  data += "TAIL";
+  data.replace(4000, 7, "CHANGED") += "TAIL";
   EXPECT_EQ(extracted(package, "d"), data);
 }
 
@@ -511,8 +506,7 @@ TEST_F(PackageTest, TemporaryCopiesHaveFreshNames) {
   ASSERT_TRUE(package.add_file(work, "d"));
   DATA_FILE* one = package.open_file("d", 0, 0);
   DATA_FILE* two = package.open_file("d", 0, 0);
-  ASSERT_NE(one, nullptr);
-  ASSERT_NE(two, nullptr);
+  ASSERT_TRUE(one && two);
   const char* name_one = static_cast<PACKAGE_DATA_FILE*>(one)->temporary_name;
   const char* name_two = static_cast<PACKAGE_DATA_FILE*>(two)->temporary_name;
   EXPECT_STRNE(name_one, name_two);
@@ -533,14 +527,11 @@ TEST_F(PackageTest, TextFilesWriteAppendAndRead) {
   ASSERT_TRUE(text->write_string("caf\xE9\n"));
   ASSERT_TRUE(PACKAGE::close_text_file(text));
   EXPECT_EQ(text, nullptr);
-
   text = package.open_text_file("notes", 2);
   ASSERT_NE(text, nullptr);
   ASSERT_TRUE(text->write_string("appended\n"));
   ASSERT_TRUE(PACKAGE::close_text_file(text));
-
   EXPECT_EQ(extracted(package, "notes"), "first line\ncaf\xC3\xA9\nappended\n");
-
   text = package.open_text_file("notes", 0);
   ASSERT_NE(text, nullptr);
   char line[256];
@@ -585,7 +576,6 @@ TEST_F(PackageTest, ExtractionReplacesAnExistingFileAndFailsCleanly) {
   ASSERT_TRUE(package.add_file(work, "a"));
   ASSERT_TRUE(package.extract(work, "old", "a"));
   EXPECT_EQ(read_file(path("old")), "new bytes");
-
   // A folder path that is a file: nothing can be created there.
   FOLDER not_a_folder;
   ASSERT_TRUE(not_a_folder.set_absolute(path("old").c_str()));
@@ -686,14 +676,25 @@ TEST_F(PackageTest, ForeignFilesAreRefusedAndLeftUntouched) {
   PACKAGE empty(work, "empty.pkg", true, 1024, false, false);
   EXPECT_EQ(with_error(empty.is_open()), std::tuple(false, 4103));
   EXPECT_EQ(read_file(path("empty.pkg")), "");
+
+  // An archive this user may only read opens only for reading (the child is not root).
+  { PACKAGE package(work, "ro.pkg", true, 1024, false, false); }
+  const std::string ro = read_file(path("ro.pkg"));
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755) | chmod(scratch.file("work").c_str(), 0755) |
+                chmod(path("ro.pkg").c_str(), 0444), 0);
+  EXPECT_EQ(in_child_with_file_limit(RLIM_INFINITY, [&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 90;
+    PACKAGE reader(work, "ro.pkg", false, -1, false, true);
+    if (!reader.is_open()) return 10;
+    PACKAGE writer(work, "ro.pkg", false, -1, false, false);
+    return writer.is_open() ? 11 : get_last_error() == 4101 ? 0 : 12;
+  }), 0);
+  EXPECT_EQ(read_file(path("ro.pkg")), ro);
 }
 
 TEST_F(PackageTest, BigEndianArchivesAreRead) {
   // Order byte 1: every integer is stored most significant byte first.
-  auto be = [](uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-  };
+  auto be = [](uint32_t v) { std::string b = le32(v); return std::string(b.rbegin(), b.rend()); };
   std::string file("\x01VORNPKG\0\x00\x01", 11);
   file += be(8) + be(26) + be(0) + be(0);
   file += be(4) + "root" + be(54) + be(54) + be(0) + be(0) + be(0);
@@ -708,8 +709,7 @@ TEST_F(PackageTest, BigEndianArchivesAreRead) {
   source("more", "12345");
   ASSERT_TRUE(package.add_file(work, "more"));
   std::string after = read_file(path("be.pkg"));
-  EXPECT_EQ(after.substr(1 + 54 + 4 + 2 + 8, 4),
-            be(108));  // the old last record links to the new one
+  EXPECT_EQ(after.substr(1 + 54 + 4 + 2 + 8, 4), be(108));  // the old last record links to it
   EXPECT_EQ(after.substr(1 + 108, 8), be(4) + "more");
   EXPECT_EQ(extracted(package, "more"), "12345");
 }
