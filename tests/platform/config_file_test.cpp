@@ -145,12 +145,10 @@ TEST_F(ConfigFileTest, MixedLineEndsReadAlike) {
 }
 
 TEST_F(ConfigFileTest, LongValuesReadBackAsTheirFirst255Characters) {
-  std::string long_value(300, 'v');
-  put("a\n\t" + long_value + "\nb\n\t2\n");
+  put("a\n\t" + std::string(300, 'v') + "\nb\n\t2\n");
   EXPECT_EQ(get("a"), std::string(255, 'v'));
   EXPECT_EQ(get("b"), "2");  // the tail of the long line is no key
   EXPECT_EQ(all(), (ENTRIES{{"a", std::string(255, 'v')}, {"b", "2"}}));
-
   config.init("test.cfg", true);
   EXPECT_EQ(get("a"), std::string(255, 'v'));
   EXPECT_EQ(get("b"), "2");
@@ -181,7 +179,6 @@ TEST_F(ConfigFileTest, MissingKeysFilesAndCallbacks) {
   EXPECT_EQ(get_last_error(), 256);
   EXPECT_STREQ(get_last_error_text(),
                "Warning: The requested entry was not found in the config file (b).");
-
   // An empty key is refused before the file is looked at.
   config.init("missing.cfg", false);
   for (const auto& [key, error] : {std::pair<const char*, int>{"", 4097}, {nullptr, 4097}, {"a", 4098}}) {
@@ -189,7 +186,6 @@ TEST_F(ConfigFileTest, MissingKeysFilesAndCallbacks) {
     EXPECT_EQ(get_last_error(), error) << (key ? key : "null");
   }
   EXPECT_STREQ(get_last_error_text(), "Error: Error trying to open the config file missing.cfg.");
-
   EXPECT_FALSE(config.for_each_entry(config, nullptr, 0));
   EXPECT_EQ(get_last_error(), 4099);
   EXPECT_FALSE(config.for_each_entry(config, collect, 0));
@@ -198,15 +194,12 @@ TEST_F(ConfigFileTest, MissingKeysFilesAndCallbacks) {
 
 TEST_F(ConfigFileTest, SuccessClearsTheLastError) {
   put("a\n\t1\n");
-  set_last_error(999, "old");
-  EXPECT_EQ(get("a"), "1");
-  EXPECT_EQ(get_last_error(), 0);
-  set_last_error(999, "old");
-  EXPECT_TRUE(config.set_string("b", "2"));
-  EXPECT_EQ(get_last_error(), 0);
-  set_last_error(999, "old");
-  EXPECT_EQ(all().size(), 2u);
-  EXPECT_EQ(get_last_error(), 0);
+  for (int call = 0; call < 3; ++call) {  // a read, a set and a walk
+    set_last_error(999, "old");
+    EXPECT_TRUE(call == 0 ? get("a") == "1"
+                          : call == 1 ? config.set_string("b", "2") : all().size() == 2u);
+    EXPECT_EQ(get_last_error(), 0) << call;
+  }
 }
 
 TEST_F(ConfigFileTest, ExistsAndLoad) {
@@ -227,14 +220,21 @@ TEST_F(ConfigFileTest, FailuresGoToThePlatformStreamWhenItHasOutput) {
   DEBUG_STREAM& stream = platform_debug_stream();
   stream.has_output();  // settings first, so that they do not replace ours
   uint16_t saved_flags = stream.flags;
-  stream.flags = DEBUG_TO_CONSOLE | DEBUG_CODE_LOCATION;
+  stream.flags = DEBUG_TO_CONSOLE | DEBUG_CODE_LOCATION | DEBUG_TO_POPUP;
+  // A failure met while the report is on show is not reported in turn.
+  static int boxes = 0;
+  set_message_box_handler([](const char*, const char*) {
+    ++boxes;
+    return CONFIG_FILE().get_string("", nullptr) ? 0 : 1;
+  });
   testing::internal::CaptureStdout();
   EXPECT_EQ(get("nothing"), "<failed>");
   std::string out = testing::internal::GetCapturedStdout();
   stream.flags = saved_flags;
+  set_message_box_handler(nullptr);
+  EXPECT_EQ(std::pair(boxes, get_last_error()), std::pair(1, uint16_t{4098}));
   // One whole line: where, then the message.
   EXPECT_TRUE(out.starts_with("(code/config_file,") && out.ends_with(") Error: Error trying to open the config file test.cfg.\n")) << out;
-
   stream.flags = 0;
   testing::internal::CaptureStdout();
   EXPECT_EQ(get("nothing"), "<failed>");
