@@ -9,12 +9,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "input.h"
 #include "input_driver.h"
+#include "memory_device.h"
 #include "picture_compare.h"
+#include "sound.h"
 #include "text_convert.h"
 #include "wm_button.h"
 #include "wm_keys.h"
@@ -128,8 +131,7 @@ TEST_F(TextWin, SplitsAtEveryLineEndAndDropsTheOldestLineOfAFullRing) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"second"}));
   // A line needing more rows than the ring has, which cannot grow: the oldest rows give way.
   make(40, 200, 4);
-  fail_nothrow_arrays = true;
-  win->add_text("aa bb cc dd ee ff", nullptr, nullptr, false, true);
+  fail_nothrow_arrays = true, win->add_text("aa bb cc dd ee ff", nullptr, nullptr, false, true);
   fail_nothrow_arrays = false;
   EXPECT_EQ(rows(), (std::vector<std::string>{"cc", "dd", "ee", "ff"}));
 }
@@ -203,18 +205,14 @@ TEST_F(TextWin, WrapsWithinTheAreaAndJustifiesInsideIt) {
     dirty_rectangles().clear();
     EXPECT_TRUE((win->clear(), dirty_rectangles().count() > 0)) << "cleared, to be painted empty";
   }
-
-  // The rounded-corner border flags round the fill: the corner pixels stay
-  // unpainted, the edges' middles are filled.
+  // Rounded-corner border flags leave the corner pixels unpainted, the edges' middles filled.
   make(200, 100);
   win->border_flags = border_flag::ALL_CORNERS;
   render();
   EXPECT_EQ(wm_test::pixel(win->x, win->y), kBlack);
   EXPECT_EQ(wm_test::pixel(int16_t(win->x + 199), int16_t(win->y + 99)), kBlack);
   EXPECT_EQ(wm_test::pixel(int16_t(win->x + 100), win->y), kPaper);
-
-  // A darkened window halves what lies under it, to its last pixel and no
-  // further: (20, 20) to (219, 119).
+  // A darkened window halves what lies under it, from (20, 20) to (219, 119) and no further.
   make(200, 100);
   win->text_flags |= text_win_flag::DARKENED_BACKGROUND;
   const COLOUR grey = 0xFFC8C8C8, half = 0xFF646464;
@@ -252,9 +250,7 @@ TEST_F(TextWin, ScrollBarComesWithTheFirstHiddenRowAndTheViewFollowsOrStaysAtThe
   }
   input.release(1);
   win->process();
-
-  // A new font size wraps by the new widths; back at the old one nothing
-  // is hidden and the slider fills its track again.
+  // A new font size wraps by the new widths; back at the old one the slider fills its track.
   make(300, 100, 5);
   win->add_text("aaa bbb ccc ddd eee", "", nullptr, false, true);
   EXPECT_EQ(win->get_row_count(), 1);
@@ -277,7 +273,6 @@ TEST_F(TextWin, ScrollBarComesWithTheFirstHiddenRowAndTheViewFollowsOrStaysAtThe
   ASSERT_NE(win->scrollbar, nullptr);
   // The bar is 94 pixels long; the buttons keep their length.
   EXPECT_EQ(std::pair(win->scrollbar->get_slider_extent(), win->scrollbar->get_track_length()), std::pair(64, 64));
-
   // A style with a font height of 0 takes the surface's rows.
   WM_STYLE_SET style;
   style.font_y_sz = 0;
@@ -296,7 +291,6 @@ TEST_F(TextWin, LoadsAFileAndAddsAnyNumberOfLinesWithoutRecursion) {
                                        std::string(1023, 'a') + "\n" + std::string(1024, 'b')));
   EXPECT_TRUE(win->load_text_file(skin, "notes.txt", &kInk));
   EXPECT_EQ(win->get_line_count(), 5);  // 1023 bytes make one line, 1024 two
-
   // Two hundred thousand lines in one text, and one line that wraps into
   // thousands of rows: both finish on a bounded stack.
   win->add_text(std::string(200000, '\n').c_str(), nullptr, nullptr, false, true);
@@ -377,7 +371,6 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   const RECT area = win->text_area();
   const int32_t top = win->y + win->top_gap + (area.height() - 2 * 22) / 2;
   const int32_t row0_y = top + 11, row1_y = top + 33;
-
   // Drag from the start of "alpha" (its first pixel row) into "delta": the text reads back.
   drag(area.x1 + 1, top, area.x1 + win->row_width(1, 8) - 1, row1_y);
   char text[64];
@@ -396,7 +389,6 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   const int32_t end = area.x1 + win->row_width(1, 8);
   EXPECT_EQ(wm_test::pixel(end - 1, top + 22), kInk);
   EXPECT_EQ(wm_test::pixel(end, top + 22), kPaper);
-
   // Small buffers are cut on characters and terminated; size 0 writes nothing.
   char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
   EXPECT_EQ(win->get_selected_text(small, 0), 0u);
@@ -411,7 +403,6 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   drag(area.x1 + win->row_width(0, 2) + 1, row0_y, area.x1 + win->row_width(1, 8) - 1, row1_y);
   EXPECT_EQ(win->get_selected_text(text, sizeof text), strlen("pha beta gamma de "));
   EXPECT_STREQ(text, "pha beta gamma de ");
-
   // A drag straight down onto the tagged row is no click on it. A click on
   // the untagged row clears the selection only; the tagged row calls back
   // once; a release outside the text drops the press.
@@ -419,14 +410,24 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   drag(area.x1 + 5, row0_y, area.x1 + 5, row0_y);
   EXPECT_FALSE(win->has_selection());
   EXPECT_TRUE(clicks.empty());
+  // That click is heard: the toolkit's click sound, looping here so that it still plays after.
+  ASSERT_TRUE(test_support::write_file(scratch.file("app/alsa_device"), "null\n"));
+  SOUND_BUFFER sound;
+  for (int i = 0; i < 2000 && !is_sound_mixer_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const char wav[] = "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0"
+                     "\x04\0\x10\0data\x04\0\0\0\x10\x27\xF0\xD8";
+  test_support::MEMORY_DEVICE device(std::string(wav, sizeof wav - 1));
+  ASSERT_TRUE(sound.load_wav(device));
+  sound.loop = 1, gui_click_sound = {&sound, 1};
   drag(area.x1 + 5, row1_y, area.x1 + 5, row1_y);
-  EXPECT_EQ(clicks, (std::vector<std::string>{"link/7"}));
+  EXPECT_EQ((gui_click_sound = {}, clicks), (std::vector<std::string>{"link/7"}));
+  EXPECT_TRUE(sound.is_playing());
   EXPECT_EQ(win->clicked_tag, nullptr);
   drag(area.x1 + 5, row1_y, 5, 5);
   input.move_to(area.x1 + 5, row1_y);
   win->process();
   EXPECT_EQ(clicks.size(), 1u);
-
   // Characters above 255 read back in their run, closed before the space;
   // a window made without selectable text, or from a style without it,
   // selects nothing.
@@ -589,7 +590,6 @@ TEST_F(TextWin, KeysTheWheelAndTheTrackReadALongTextByRowsAndPages) {
   ASSERT_EQ(v, 8);
   // The row at the top of the view, counted from the text's first.
   auto top = [&] { return last - w->scroll.get_int(PARAMETER::VALUE); };
-
   // The focus mark: the pixels focusing changes lie on one ring inside the
   // window, left of the bar.
   get_screen_image()->clear(&kBlack, true);
