@@ -71,6 +71,8 @@ TEST_F(Keyboard, EveryKeyOfEveryFaceReadsAsItsTranscript) {
            std::to_string(k.pending_character) + state() + "\n";
   };
   face("plain", true);
+  k.get_key_button(0, 1)->needs_redraw = 0, k.get_key_button(1, 1)->fire_callback(false);
+  EXPECT_EQ(k.get_key_button(0, 1)->needs_redraw, 0);  // a typed letter repaints no other key
   out += "each key of rows 2 to 4 clicked in turn:\n";
   for (int r = 2; r < 5; ++r)
     for (int c = 0; c < keyboard_layout.rows[r].key_count; ++c) press(r, c);
@@ -107,9 +109,7 @@ TEST_F(Keyboard, TheDialogForgetsItselfWhenDeleted) {
   EXPECT_EQ(wm_test::box_text(d->x, d->y, d->width, d->height), "150,170 500x260");
   WM_KEYBOARD_DIALOG::close_for_field(d);  // closed before its first frame, it still leaves
   EXPECT_EQ(d->update(false), page_action::REMOVE_OVERLAY);
-
-  // A body style that leaves the spacing unset puts the keys right below
-  // the field.
+  // A body style with the spacing unset puts the keys right below the field.
   WM_STYLE_SET body(default_dialog_style());
   body.y_spacing = WM_STYLE_SET::UNSET;
   WM_KEYBOARD_DIALOG tight(-1, -1, 500, 260, "Keyboard", "", 10, nullptr, 0, 0, nullptr, nullptr,
