@@ -43,11 +43,7 @@ uint32_t expected_darken(uint32_t p, int percent) {
 // truncated distance from the corner circle's centre must be below r.
 bool covered(int i, int j, int x1, int y1, int x2, int y2, int r, int corners) {
   if (i < x1 || i > x2 || j < y1 || j > y2) return false;
-  struct CORNER {
-    int flag;
-    bool in_square;
-    int cx, cy;
-  };
+  struct CORNER { int flag; bool in_square; int cx, cy; };
   const CORNER all[4] = {
       {1, i < x1 + r && j < y1 + r, x1 + r, y1 + r},
       {2, i > x2 - r && j < y1 + r, x2 - r, y1 + r},
@@ -449,13 +445,15 @@ TEST(ImageCircle, AntialiasedShadeDarkensInsideAndMixesTheRimOpaque) {
     }
   EXPECT_GT(rim, 0);
 
-  // colour_darken's range applies: 101 changes nothing and sets 4096.
+  // colour_darken's range applies: 101 or -101 changes nothing and sets 4096.
   IMAGE refused(21, 21);
   fill_all(refused, 0xFF808080u);
-  set_last_error(0, nullptr);
-  refused.draw_circle(10, 10, 6, &unused, 101, IMAGE::CIRCLE_SHADE, 0, true);
-  EXPECT_EQ(get_last_error(), 4096);
-  EXPECT_EQ(at(refused, 10, 10), 0xFF808080u);
+  for (int8_t percent : {int8_t{101}, int8_t{-101}}) {
+    set_last_error(0, nullptr);
+    refused.draw_circle(10, 10, 6, &unused, percent, IMAGE::CIRCLE_SHADE, 0, true);
+    EXPECT_EQ(get_last_error(), 4096) << int{percent};
+    EXPECT_EQ(at(refused, 10, 10), 0xFF808080u) << int{percent};
+  }
 }
 
 TEST(ImageCircle, RingsLeaveTheMiddleEmpty) {

@@ -69,10 +69,7 @@ public:
     const std::string path = std::string(get_system_font_folder()) + "/DejaVuSans.ttf";
     FT_New_Face(library, path.c_str(), 0, &face);
   }
-  ~Reference() {
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-  }
+  ~Reference() { FT_Done_Face(face); FT_Done_FreeType(library); }
   FT_GlyphSlot render(uint32_t code, int size) {
     FT_Set_Pixel_Sizes(face, size - 1, size - 1);
     FT_Load_Char(face, code, FT_LOAD_RENDER);
@@ -565,9 +562,11 @@ TEST_F(BlockTest, WrapsAtTheLastBlankThatFits) {
   ASSERT_LT(w("ccc"), box);
   check(10, 10, static_cast<int16_t>(10 + box - 1), 10 + 3 * kSize - 1, "aaa bbb ccc",
         TEXT_LEFT | TEXT_TOP, {{10, 10, "aaa bbb", nullptr, 0}, {10, 10 + kSize, "ccc", nullptr, 0}});
-  // A line stays narrower than its box: one just as wide as "ab" holds "a".
+  // A line stays narrower than its box: one just as wide as "ab" holds "a". A box one pixel wide
+  // still counts the empty lines its text breaks into; a box of no width holds none.
   IMAGE image(1, 1);
-  EXPECT_EQ(image.count_text_block_lines(static_cast<int16_t>(w("ab")), font(), kSize, kSize, "ab"), 2);
+  for (const auto& [wide, text, n] : {std::tuple{w("ab"), "ab", 2}, {1, "\n\n", 2}, {0, "\n\n", 0}})
+    EXPECT_EQ(image.count_text_block_lines(wide, font(), kSize, kSize, text), n);
 }
 
 TEST_F(BlockTest, BreaksAfterADash) {
