@@ -265,10 +265,12 @@ TEST(ImageRoundFill, BlendAndDarkenModes) {
   const COLOUR unset = 0x00FFFFFFu;
   untouched.fill_round_rect_gradient(0, 0, 3, 3, 1, 15, &kRed, &kRed, 0, 4);
   untouched.fill_round_rect_gradient(0, 0, 3, 3, 1, 15, &unset, &kRed, 0, IMAGE::ROUND_FILL_BLEND);
-  set_last_error(0, nullptr);
-  untouched.fill_round_rect_gradient(0, 0, 3, 3, 1, 15, &kRed, &kRed, 101,
-                                     IMAGE::ROUND_FILL_DARKEN);
-  EXPECT_EQ(get_last_error(), 4096);
+  for (int8_t percent : {int8_t{101}, int8_t{-101}}) {
+    set_last_error(0, nullptr);
+    untouched.fill_round_rect_gradient(0, 0, 3, 3, 1, 15, &kRed, &kRed, percent,
+                                       IMAGE::ROUND_FILL_DARKEN);
+    EXPECT_EQ(get_last_error(), 4096) << int{percent};
+  }
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(at(untouched, i, j), at(untouched_before, i, j));
 }
