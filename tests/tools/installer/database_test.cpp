@@ -511,6 +511,10 @@ TEST_F(DatabaseTest, DamagedStreamsFailAndLeaveAClearedDatabase) {
   damaged.back().replace(language_name - 4, 4, "\xf0\xff\xff\xff");
   damaged.push_back(good);  // 2 GiB: longer than any text may be
   damaged.back().replace(language_name - 4, 4, std::string("\0\0\0\x80", 4));
+  // So is the last language's title or name when what follows that language comes right after it.
+  const size_t title = good.find("LANGUAGE_TITLE 1"), rest = good.find("$APPDATA/skin") - 4;
+  for (size_t at : {title, title + 20})
+    damaged.push_back(good.substr(0, at - 4) + std::string("\0\0\0\x80", 4) + good.substr(rest));
 
   for (const std::string& bytes : damaged) {
     DATABASE again;
