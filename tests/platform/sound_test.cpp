@@ -215,7 +215,7 @@ TEST_F(SoundTest, MixerThreadLivesExactlyAsLongAsSomeBuffer) {
   const std::string said = testing::internal::GetCapturedStdout();
   trace.flags = saved_flags;
   for (const char* line : {"Buffer index 1 created\n", "buffer 0, loop 1, vol 100, pan -100, ok 1\n",
-                           "buffer 0, loop 0, vol 50, pan 0, ok 0\n"})
+                           "buffer 0, loop 0, vol 50, pan 0, ok 0\n", "0 ret 0\n"})
     EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_FALSE(is_sound_mixer_running());
   EXPECT_TRUE(eventually([&] { return thread_count() == before; }));
