@@ -326,10 +326,10 @@ TEST_F(ConfigFileTest, RewritesReadBackTheEntriesTheyRead) {
   } rows[] = {
       // An indented key may begin with '#'; at the line's start it would be
       // a comment and every later line would shift.
-      {"a\n\t1\n  #b\n\t2\nc\n\t3\n", {{"a", "1"}, {"#b", "2"}, {"c", "3"}}},
+      {"a\n\t1\n  #b\n\t2\nc\n\t3\n", {{"a", "1"}, {"#b", "2"}, {"c", "3"}, {"added", "v"}}},
       // U+FEFF begins a key not at the file's start, where the cached mode
       // writes it: there a mark would be taken for no character.
-      {"\n\xEF\xBB\xBFkey\n\tv\n", {{"\x01,FEFF\x01key", "v"}}},
+      {"\n\xEF\xBB\xBFkey\n\tv\n", {{"\x01,FEFF\x01key", "v"}, {"added", "v"}}},
   };
   for (const auto& row : rows) {
     for (bool cached : {false, true}) {
@@ -338,9 +338,7 @@ TEST_F(ConfigFileTest, RewritesReadBackTheEntriesTheyRead) {
       config.init("test.cfg", cached);
       EXPECT_TRUE(config.set_string("added", "v"));
       config.init("test.cfg", false);
-      ENTRIES expected = row.entries;
-      expected.emplace_back("added", "v");
-      EXPECT_EQ(all(), expected);
+      EXPECT_EQ(all(), row.entries);
       EXPECT_EQ(get("added"), "v");
     }
   }
@@ -515,11 +513,12 @@ TEST_F(ConfigFileTest, AFailedCachedSetLeavesTheFileAndTheCache) {
 // ---- Cached mode
 
 TEST_F(ConfigFileTest, CachedEntriesAreVisitedInKeyOrder) {
-  put("# comment\nzeta\n\t1\nalpha\n\t2\nmid\n\t3\n");
+  put("# comment\nzeta\n\t1\nalpha\n\t2\nmid\n\t3\nalpha\n\t4\n");
   config.init("test.cfg", true);
-  EXPECT_EQ(all(), (ENTRIES{{"alpha", "2"}, {"mid", "3"}, {"zeta", "1"}}));
+  EXPECT_EQ(all(), (ENTRIES{{"alpha", "2"}, {"alpha", "4"}, {"mid", "3"}, {"zeta", "1"}}));
+  EXPECT_EQ(get("alpha"), "2");  // a repeated key reads as its first entry in the file
   config.init("test.cfg", false);
-  EXPECT_EQ(all(), (ENTRIES{{"zeta", "1"}, {"alpha", "2"}, {"mid", "3"}}));
+  EXPECT_EQ(all(), (ENTRIES{{"zeta", "1"}, {"alpha", "2"}, {"mid", "3"}, {"alpha", "4"}}));
 }
 
 TEST_F(ConfigFileTest, CachedSetWritesFileOrderWithoutComments) {
