@@ -195,7 +195,6 @@ TEST_F(PackageTest, RoundTripsAtBlockEdgesAndSeveralMebibytes) {
                                  reinterpret_cast<intptr_t>(&stored)));
     uint32_t record = 4 + static_cast<uint32_t>(strlen(c.name)) + 16;
     EXPECT_EQ(package.file->get_size() - before, record + c.blocks * (1024 + 8));
-
     PACKAGE_FILE_RECORD found;
     ASSERT_TRUE(package.find_file(c.name, found));
     EXPECT_EQ(found.size, c.size);
@@ -204,7 +203,6 @@ TEST_F(PackageTest, RoundTripsAtBlockEdgesAndSeveralMebibytes) {
                                 record_progress, reinterpret_cast<intptr_t>(&extracted)));
     EXPECT_EQ(read_file(path(std::string(c.name) + ".out")), data);
     EXPECT_EQ(extracted, stored);  // one call per block that holds bytes, none for an empty file
-
     EXPECT_EQ(read_all(package, c.name), data);
   }
   // A source that tells no size beforehand is stored as it was read.
@@ -248,7 +246,6 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   // Without the replace flag nothing changes.
   EXPECT_FALSE(package.add_file(work, "small", "f", false));
   EXPECT_EQ(package.file->get_size(), size);
-
   ASSERT_TRUE(package.add_file(work, "small", "f", true));
   EXPECT_EQ(package.file->get_size(), size) << "the replacement reuses a freed block";
   PACKAGE_FILE_RECORD now;
@@ -256,7 +253,6 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   EXPECT_EQ(now.position, old.position) << "the record stays in its place";
   EXPECT_EQ(std::tuple(now.first_block, now.last_block, now.size, package.header.first_free, package.header.last_free),
             std::tuple(b0, b0, 100u, b1, b2));
-
   // The two free blocks go first, then the archive grows by one block.
   ASSERT_TRUE(package.add_file(work, "again"));
   EXPECT_EQ((std::tuple{package.header.first_free, package.header.last_free, package.file->get_size()}),
@@ -264,7 +260,6 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   PACKAGE_FILE_RECORD again;
   ASSERT_TRUE(package.find_file("again", again));
   EXPECT_EQ(again.first_block, b1);
-
   for (const char* name : {"f", "other", "again"})
     EXPECT_EQ(extracted(package, name), read_file(path(name == std::string("f") ? "small" : name)));
   // The header on disk says the same.
@@ -424,12 +419,20 @@ TEST_F(PackageTest, FailuresAreWrittenToThePlatformStreamWhenItHasOutput) {
   DEBUG_STREAM& stream = platform_debug_stream();
   stream.apply_pending_settings();
   const uint16_t flags = std::exchange(stream.flags, DEBUG_TO_CONSOLE | DEBUG_CODE_LOCATION);
+  source("a", pattern(100000, 1));  // more than the archive's buffer holds
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
+  ASSERT_TRUE(package.add_file(work, "a") && package.add_file(work, "a", "b"));
   testing::internal::CaptureStdout();
   EXPECT_FALSE(package.extract(work, "nothing"));
+  // A record lost to a file cut behind the package's back is reported as lost.
+  ASSERT_EQ(truncate(path("p.pkg").c_str(), 2000), 0);
+  EXPECT_TRUE(package.has_file("a") && !package.has_file("b"));
   std::string out = testing::internal::GetCapturedStdout();
   stream.flags = flags;
-  EXPECT_TRUE(out.starts_with("(code/package,") && out.ends_with(") Error: File nothing not found in package.\n")) << out;
+  const std::string first = out.substr(0, out.find('\n') + 1);
+  EXPECT_TRUE(first.starts_with("(code/package,") &&
+              first.ends_with(") Error: File nothing not found in package.\n")) << out;
+  EXPECT_TRUE(out.ends_with("read from file p.pkg. (file record outside the archive)\n")) << out;
 }
 
 // ---- package data and text files -------------------------------------------
@@ -446,7 +449,6 @@ TEST_F(PackageTest, DataFileOfAMissingStoredFile) {
   EXPECT_TRUE(list_names(temp_path()).empty()) << "the copy is removed";
   // Mode 1 with order 255 wrote the order byte 0 first.
   EXPECT_EQ(extracted(package, "new"), std::string("\0\x44\x33\x22\x11", 5) + le32(5) + "hello");
-
   file = package.open_file("new", 0, 255);
   ASSERT_NE(file, nullptr);
   uint32_t value = 0;
@@ -664,14 +666,12 @@ TEST_F(PackageTest, ForeignFilesAreRefusedAndLeftUntouched) {
     EXPECT_STREQ(get_last_error_text(), "Error: text.pkg does not appear to be a package file.");
   }
   EXPECT_EQ(read_file(path("text.pkg")), text);
-
   { PACKAGE package(work, "v.pkg", true, 1024, false, false); }
   std::string file = read_file(path("v.pkg"));
   file[9] = 2;  // version 2
   source("v.pkg", file);
   PACKAGE package(work, "v.pkg", true, 1024, false, false);
   EXPECT_EQ(with_error(package.is_open()), std::tuple(false, 4106));
-
   source("empty.pkg", "");
   PACKAGE empty(work, "empty.pkg", true, 1024, false, false);
   EXPECT_EQ(with_error(empty.is_open()), std::tuple(false, 4103));
