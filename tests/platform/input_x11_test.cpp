@@ -427,7 +427,6 @@ TEST_F(InputX11, HeldKeysShowInTheKeyMapOnlyWithTheFocus) {
   EXPECT_FALSE(is_key_down(XK_a));
   XDestroyWindow(probe, other);
   XSync(probe, False);
-
   // The focus follows the pointer: keys are the program's while the
   // pointer is in its window, and a tapped Return counts for its frame.
   XSetInputFocus(probe, PointerRoot, RevertToPointerRoot, CurrentTime);
@@ -454,6 +453,7 @@ TEST_F(InputX11, KeyboardMappingChangesReachTheTypedCharacters) {
       {XK_eacute, "\xE9", 0xE9},
       {XK_odiaeresis, "\xF6", 0xF6},
       {XK_ssharp, "\xDF", 0xDF},
+      {XK_Amacron, "\x01,0100\x01", 0x100},  // the first character past Latin-1
       {XK_EuroSign, "\x01,20AC\x01", 0x20AC},
       {XK_Cyrillic_zhe, "\x01,0436\x01", 0x436},
       {0x1000416, "\x01,0416\x01", 0x416},  // a Unicode key symbol
