@@ -165,11 +165,8 @@ TEST_F(FolderTest, DiskEntriesAndRealPaths) {
   const struct {
     std::string path;
     int error;  // 0: resolves to fits
-  } rows[] = {{dir + "/dangling", ENOENT},
-              {dir + "/missing/x", ENOENT},
-              {"", ENOENT},
-              {dir + "/fits", 0},
-              {dir + "/too-long", ENAMETOOLONG}};
+  } rows[] = {{dir + "/dangling", ENOENT}, {dir + "/missing/x", ENOENT}, {"", ENOENT},
+              {dir + "/fits", 0}, {dir + "/too-long", ENAMETOOLONG}};
   for (const auto& row : rows) {
     real = "unchanged";
     errno = 0;
@@ -487,9 +484,12 @@ TEST_F(FolderTest, ResolvePathText) {
   ASSERT_TRUE(register_path_variable("$USERDATA", folder_at("/")));
   EXPECT_EQ(std::string(resolve_path_text("$USERDATA/x", nullptr)), "/x");
   EXPECT_TRUE(unregister_path_variable("$USERDATA"));
-  std::string long_text;
-  for (int i = 0; i < 300; ++i) long_text += "/component";
-  EXPECT_EQ(resolve_path_text(long_text.c_str(), nullptr), nullptr);
+  // "/" and 2046 letters is the longest path there is room for; one letter
+  // more is refused, even when a ".." after it would take it off again.
+  const std::string longest = "$ROOT1/" + std::string(2046, 'a');
+  EXPECT_STREQ(resolve_path_text((longest + "/..").c_str(), nullptr), "/");
+  for (const std::string& text : {longest + "a", longest + "a/..", longest + "/b/c"})
+    EXPECT_EQ(resolve_path_text(text.c_str(), nullptr), nullptr);
 }
 
 TEST_F(FolderTest, ListEntriesByKind) {
