@@ -79,8 +79,8 @@ TEST_F(WmImage, DrawsThePictureCentredWithFrameAndTint) {
     image.border_style = 4;
     image.selectable = 1;
     if (row.focused) image.set_focus();
-    input.move_to(row.hovered ? 25 : 100, 32);
-    image.process();
+    // The pointer rests over the picture first: where it goes on decides.
+    for (const int px : {25, row.hovered ? 25 : 100}) input.move_to(px, 32), image.process();
     image.draw();
     const COLOUR inside = row.tinted ? tinted.pixels[0] : kRed;
     EXPECT_EQ(pixel(35, 40), inside);
