@@ -115,9 +115,9 @@ TEST_F(Button, EventsEachMaskLetThrough) {
       {3, FOCUS, "S=P s=PU"},
       {3, 0, "S= s="},
       {3, TAKES_RETURN, "S= s="},
-      // Resting on an auto-activate button presses it; a held left button
-      // over it does nothing.
-      {3, AUTO_ACTIVATE, "i=P o=PU p=PU i=PU r=PUP o=PUPU"},
+      // Resting on an auto-activate button presses it, leaving releases it
+      // (no cancel); a held left button over it does nothing.
+      {11, AUTO_ACTIVATE, "i=P o=PU p=PU i=PU r=PUP o=PUPU"},
       {5, AUTO_ACTIVATE, "i=P 301=PR o=PR"},
       {3, 0, "i= o= i= p=P r=PU o=PU"},  // no hover look: moving in and out repaints nothing
       {3, OVER_LOOK, "i= o= i= p=P r=PU o=PU"},
