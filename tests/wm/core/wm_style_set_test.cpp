@@ -233,6 +233,8 @@ TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
          EXPECT_EQ(s.scale_flags, 238); EXPECT_EQ(s.underline_colour, COLOUR_INVISIBLE);
        }},
       {"ssf_disabled", "1", nullptr, true, [](auto& s) { EXPECT_EQ(s.drawing_flags, SSF_DISABLED); }},
+      {"ssf_bottom_align_text", "1", nullptr, true,
+       [](auto& s) { EXPECT_EQ(s.drawing_flags, SSF_BOTTOM_ALIGN_TEXT); }},
       {"ssef_auto_actiavte", "1", nullptr, true, [](auto& s) { EXPECT_EQ(s.extended_flags, SSEF_AUTO_ACTIVATE); }},
       // Older "ssf_" names reach the extended bits below 16 only.
       {"ssf_grid_type_cells", "1", nullptr, true, [](auto& s) { EXPECT_EQ(s.extended_flags, SSEF_GRID_TYPE_CELLS); }},
@@ -290,8 +292,7 @@ const uint32_t kColourSince[15] = {0, 0, 0, 0, 0, 0, 5, 0, 2, 2, 4, 3, 9, 9, 8};
 std::vector<uint8_t> old_record(uint32_t version) {
   MEMORY_DEVICE device;
   device.write_u32(version);
-  device.write_string("btn");
-  device.write_string("old");
+  device.write_string("btn"), device.write_string("old");
   char path[FOLDER_PATH_SIZE] = "$APP/skin";
   if (version < 6) device.write_u8(255);  // a stored folder
   device.write(path, sizeof path);
@@ -310,8 +311,7 @@ std::vector<uint8_t> old_record(uint32_t version) {
 
 TEST_F(StyleSetTest, BinaryRecordRoundTripsAndReadsOlderVersions) {
   WM_STYLE_SET style;
-  style.set_name("abc");
-  style.set_image_filename("none");
+  style.set_name("abc"), style.set_image_filename("none");
   strcpy(style.image_path, "$APP/skin");
   style.shading_type = 0x01020304;
   style.underline_colour = 0xFFAABBCC;
