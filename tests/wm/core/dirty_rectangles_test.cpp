@@ -22,14 +22,14 @@ TEST(DirtyRectangles, SequencesOfRectangles) {
   const SEQUENCE_CASE cases[] = {
       {"one", {{10, 10, 20, 20}}, {{10, 10, 20, 20}}},
       {"empty rectangle adds nothing", {{10, 10, 9, 20}}, {}},
-      {"contained leaves the table alone",
-       {{10, 10, 100, 100}, {20, 20, 30, 30}},
-       {{10, 10, 100, 100}}},
+      {"contained changes nothing", {{10, 10, 100, 100}, {20, 20, 30, 30}}, {{10, 10, 100, 100}}},
       // Same rows: a left edge 31 past the right edge merges, 32 past does not.
       {"31 px apart merges", {{0, 0, 9, 9}, {40, 0, 49, 9}}, {{0, 0, 49, 9}}},
       {"32 px apart stays separate",
        {{0, 0, 9, 9}, {41, 0, 50, 9}},
        {{0, 0, 9, 9}, {41, 0, 50, 9}}},
+      {"32 px to the left stays separate", {{41, 0, 50, 9}, {0, 0, 9, 9}},
+       {{41, 0, 50, 9}, {0, 0, 9, 9}}},
       {"vertical margin too", {{0, 0, 9, 9}, {0, 41, 9, 50}}, {{0, 0, 9, 9}, {0, 41, 9, 50}}},
       {"32 px above stays separate", {{0, 41, 9, 50}, {0, 0, 9, 9}}, {{0, 41, 9, 50}, {0, 0, 9, 9}}},
       // The union of the third with the first reaches the second: all merge.
