@@ -43,8 +43,7 @@ protected:
   // Press and release over the point, a frame after each; the release
   // frame's result.
   int32_t click_at(WM_SCREEN_OBJECT& o, int x, int y) {
-    input.move_to(x, y);
-    input.press(1);
+    input.move_to(x, y), input.press(1);
     o.process();
     input.release(1);
     return o.process();
@@ -70,6 +69,7 @@ TEST_F(CheckBox, BoxSizeFollowsTheFontAndTheLabelSitsBesideIt) {
                                 cb.label->width + row.box_size + gap, std::max(cb.label->height, row.box_size)}));
     EXPECT_TRUE(cb.is_selectable());
     cb.box->set_enabled(false);
+    EXPECT_TRUE(cb.is_selectable());  // the label still takes clicks
     cb.label->set_enabled(false);
     EXPECT_FALSE(cb.is_selectable());
   }
