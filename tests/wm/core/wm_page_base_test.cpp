@@ -83,7 +83,7 @@ protected:
 TEST_F(PageBase, PageObjectOperationsRunInOrder) {
   constexpr COLOUR GREEN = 0xFF00FF00;
   constexpr COLOUR BLUE = 0xFF0000FF;
-  EXPECT_FALSE(register_page(new PLAIN_PAGE("x", GREEN), 3, manager.get(), 0, 0, 9));
+  EXPECT_FALSE(register_page(new PLAIN_PAGE("x", GREEN), 1, manager.get(), 0, 0, 9));
   EXPECT_EQ(events, std::vector<std::string>{"x.destroyed"});  // a refused page is not kept
   events.clear();
 
