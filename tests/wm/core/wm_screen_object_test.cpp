@@ -79,8 +79,8 @@ TEST_F(ScreenObject, TreeGeometryFollowsParent) {
   child->set_size(30, 20, false);
   auto* top = new BOX(5, 5, 30, 20, GREEN);
   root.add_child(top, true);
-  EXPECT_EQ(root.find_object_at(26, 36), top);  // the last child painted wins
-  EXPECT_EQ(root.find_object_at(200, 200), nullptr);
+  EXPECT_EQ(root.find_object_at(25, 35), top);  // the last child painted wins, from its corner
+  EXPECT_EQ(root.find_object_at(129, 120), nullptr);  // a row below the root
 
   // Taken out relative, a child gets its relative position and depth back.
   root.remove_child(top, false, true);
