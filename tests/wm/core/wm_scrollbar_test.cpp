@@ -94,13 +94,13 @@ TEST_F(ScrollbarInput, PointerKeysAndWheelMoveTheValueWithinItsRange) {
       {"horizontal track pages", false, 0, 100, 50,
        {{MOVE, 30, 50}, {PRESS, 0, 40}, {RELEASE, 0, 40}, {MOVE, 90, 40}, {PRESS, 0, 50},
         {RELEASE, 0, 50}}},
-      // A press on the slider's first pixel writes nothing; the drag follows
+      // A press on the slider's first or last pixel writes nothing; the drag follows
       // the pointer and ends exactly at the ends past the track, and within
       // one pixel of either end of the travel.
       {"vertical drag", true, 0, 100, 50,
        {{MOVE, 50, 50}, {PRESS, 0, 50}, {MOVE, 60, 30}, {MOVE, 27, 96}, {MOVE, 26, 100},
         {MOVE, 73, 4}, {MOVE, 74, 0}, {MOVE, 0, 100}, {MOVE, 149, 0}, {RELEASE, 0, 0},
-        {MOVE, 60, 0}}},
+        {MOVE, 60, 0}, {MOVE, 94, 0}, {PRESS, 0, 0}, {MOVE, 84, 20}}},
       {"horizontal drag", false, 0, 100, 50,
        {{MOVE, 69, 50}, {PRESS, 0, 50}, {MOVE, 79, 70}, {MOVE, 199, 100}, {MOVE, 0, 0},
         {RELEASE, 0, 0}}},
@@ -341,25 +341,24 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   EXPECT_FALSE(bar->images_complete());
   ASSERT_TRUE(bar->load_images(skin, "sb", nullptr));
 
-  using F = WM_SCROLLBAR::FRAME;
+  using enum WM_SCROLLBAR::FRAME;
   // (more button, track, slider, less button) probed at along 17, 30, 60, 100.
   const struct {
     const char* state;
     int16_t pointer_along;  // 110 and 150: off the bar
     bool press, disabled;
-    F more, track, slider, less;
+    WM_SCROLLBAR::FRAME more, track, slider, less;
+    int16_t pointer_across = 17;  // 26: just right of the bar
   } rows[] = {
-      {"over the bar's first pixel", 10, false, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_UP,
-       F::LESS_UP},
-      {"idle just past the end", 110, false, false, F::MORE_UP, F::BAR, F::SLIDER_UP, F::LESS_UP},
-      {"over the bar's last pixel", 109, false, false, F::MORE_UP, F::BAR_OVER, F::SLIDER_UP,
-       F::LESS_OVER},
-      {"over the slider", 60, false, false, F::MORE_UP, F::BAR_OVER, F::SLIDER_OVER, F::LESS_UP},
-      {"less button held", 100, true, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_OVER,
-       F::LESS_DOWN},
-      {"disabled", 150, false, true, F::MORE_DISABLED, F::BAR_DISABLED, F::SLIDER_DISABLED,
-       F::LESS_DISABLED},
-      {"slider dragged", 60, true, false, F::MORE_OVER, F::BAR_OVER, F::SLIDER_DOWN, F::LESS_OVER},
+      {"over the bar's first pixel", 10, false, false, MORE_OVER, BAR_OVER, SLIDER_UP, LESS_UP},
+      {"idle just past the end", 110, false, false, MORE_UP, BAR, SLIDER_UP, LESS_UP},
+      {"idle just right of the slider", 60, false, false, MORE_UP, BAR, SLIDER_UP, LESS_UP, 26},
+      {"over the bar's last pixel", 109, false, false, MORE_UP, BAR_OVER, SLIDER_UP, LESS_OVER},
+      {"over the slider", 60, false, false, MORE_UP, BAR_OVER, SLIDER_OVER, LESS_UP},
+      {"over the track past the slider", 70, false, false, MORE_UP, BAR_OVER, SLIDER_UP, LESS_UP},
+      {"less button held", 100, true, false, MORE_OVER, BAR_OVER, SLIDER_OVER, LESS_DOWN},
+      {"disabled", 150, false, true, MORE_DISABLED, BAR_DISABLED, SLIDER_DISABLED, LESS_DISABLED},
+      {"slider dragged", 60, true, false, MORE_OVER, BAR_OVER, SLIDER_DOWN, LESS_OVER},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.state);
@@ -373,7 +372,7 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
     input.move_to(17, 30);
     bar->process();
     wm_test::paint_table(bar.get());
-    input.move_to(17, r.pointer_along);
+    input.move_to(r.pointer_across, r.pointer_along);
     if (r.press) input.press(1);
     bar->process();
     v.set_int(PARAMETER::VALUE, 50);  // the slider stays at 50..69 for the probes
@@ -386,7 +385,7 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   input.release(1);  // letting the dragged slider go repaints it
   bar->process();
   wm_test::paint_table(bar.get());
-  EXPECT_EQ(pixel(17, 60), frame_colour(F::SLIDER_OVER));
+  EXPECT_EQ(pixel(17, 60), frame_colour(SLIDER_OVER));
   // The same frames taken from a style that has loaded them.
   WM_STYLE_SET style;
   style.set_image_filename("sb");
@@ -395,7 +394,7 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   auto styled = make_bar(v, true, 50);
   ASSERT_TRUE(styled->load_images(skin, "none", &style));
   styled->draw();
-  EXPECT_EQ(std::pair(pixel(17, 30), pixel(17, 60)), std::pair(frame_colour(F::BAR), frame_colour(F::SLIDER_UP)));
+  EXPECT_EQ(std::pair(pixel(17, 30), pixel(17, 60)), std::pair(frame_colour(BAR), frame_colour(SLIDER_UP)));
   // Loading under a name that has no pictures leaves none of the old ones.
   style.set_image_filename("none");
   style.load_images();
