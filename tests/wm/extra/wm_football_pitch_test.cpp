@@ -31,8 +31,7 @@ WM_PITCH_SETTINGS standard() {
   s.line_colour = s.line_colour_ground_16 = LINE;
   s.third_line_colour = 0xFF808080, s.text_colour = 0xFF000000;
   for (int k = 0; k < 4; ++k) {
-    s.marker_colours[k][0] = TEAM_FILL[k];
-    s.marker_colours[k][1] = 0xFFFFFFFF;
+    s.marker_colours[k][0] = TEAM_FILL[k], s.marker_colours[k][1] = 0xFFFFFFFF;
     s.marker_colours[k][2] = 0xFF000000;
   }
   s.ball_colour = 0xFFF0F0F0;
@@ -71,10 +70,10 @@ protected:
   }
 };
 
-// 110 x 70 with a margin of 5 fits as 120 x 80 units (80 x 120 upright),
-// full width unless that is too tall, centred; the play area starts the
-// truncated margin in and ends a pixel short of it. Worked out by hand:
-// 400 x 300 -> 400 x 266 at 10/3 px a unit, margin 16, area from y = 17.
+// 110 x 70 with a margin of 5 fits as 120 x 80 units (80 x 120 upright), full width unless
+// that is too tall (just as tall keeps it), centred; the play area starts the truncated margin
+// in and ends a pixel short of it. Worked out by hand: 400 x 300 -> 400 x 266 at 10/3 px a
+// unit, margin 16, area from y = 17.
 struct FIT_CASE {
   int32_t w, h;
   uint16_t flags;
@@ -85,6 +84,7 @@ struct FIT_CASE {
 
 const FIT_CASE fit_cases[] = {
     {400, 300, 0, false, 400, 266, 16, 33, 382, 265, 199, 149, {76, 222}, {322, 76}, {342, 149}, {16, 33}, {382, 266}},
+    {400, 266, 0, false, 400, 266, 16, 16, 382, 248, 199, 132, {76, 205}, {322, 59}, {342, 132}, {16, 16}, {382, 249}},
     {800, 600, 0, false, 800, 533, 33, 66, 765, 531, 399, 299, {153, 445}, {645, 153}, {685, 299}, {33, 66}, {766, 532}},
     {300, 400, 0, true, 266, 400, 33, 16, 265, 382, 149, 199, {222, 75}, {76, 323}, {149, 343}, {33, 381}, {265, 16}},
     {600, 800, 0, true, 533, 800, 66, 33, 531, 765, 299, 399, {445, 152}, {153, 646}, {299, 686}, {66, 765}, {532, 33}},
