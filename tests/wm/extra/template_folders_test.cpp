@@ -71,6 +71,7 @@ protected:
         {"colours/base.cfg", config_text({{"red", "#FFFF0000"}, {"blue", "#FF0000FF"}})},
         {"colours/more/extra.cfg", config_text({{"green", "#FF00FF00"}})},
         {"colours/OLD.CFG", config_text({{"grey", "#FF808080"}})},  // the case differs: not read
+        {"colours/.saved.cfg", config_text({{"white", "#FFFFFFFF"}})},  // hidden: not read
         {"images/pictures.cfg", config_text({{"back", "back.png"}})},
         {"constants/values.cfg", config_text({{"greeting", "hello"}})},
         {"styles/button.ss", "# made by hand\n" + style_text("button", "Sans")},
@@ -83,8 +84,7 @@ protected:
     ASSERT_EQ(symlink("..", skin_file("colours/more/up").c_str()), 0);
   }
   void TearDown() override {
-    // The fonts the scan loaded go before the font table does.
-    store.clear();
+    store.clear();  // the fonts the scan loaded go before the font table does
     TextSkinTest::TearDown();
   }
 
