@@ -3,6 +3,7 @@
 // constants and ".ss" style sets; the filled store saves and reloads.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,14 +81,12 @@ protected:
     };
     for (const auto& [name, bytes] : files) ASSERT_TRUE(write_file(skin_file(name), bytes)) << name;
     save_solid_png("images/back.png", 0xFF00FF00);
-    // A link back up the tree is not followed.
-    ASSERT_EQ(symlink("..", skin_file("colours/more/up").c_str()), 0);
+    ASSERT_EQ(symlink("..", skin_file("colours/more/up").c_str()), 0);  // a link up: not followed
   }
   void TearDown() override {
     store.clear();  // the fonts the scan loaded go before the font table does
     TextSkinTest::TearDown();
   }
-
   std::string skin_file(const std::string& name) const { return scratch.file("app/skin/" + name); }
   FOLDER sub(const char* name) const {
     FOLDER folder;
@@ -145,13 +144,11 @@ TEST_F(TemplateFolders, ASkinTreeFillsTheStoreWhichSavesAndReloads) {
 
   // Style sets find their fonts by name; the incomplete file is skipped.
   ASSERT_EQ(store.style_sets.size(), 2u);
-  const WM_STYLE_SET* button = named(store.style_sets, "button");
-  const WM_STYLE_SET* label = named(store.style_sets, "label");
+  const auto *button = named(store.style_sets, "button"), *label = named(store.style_sets, "label");
   ASSERT_TRUE(button && label);
   EXPECT_EQ(button->font_id, sans.font_id);
   EXPECT_EQ(label->font_id, mono.font_id);
   EXPECT_EQ(button->fg_colour, 0xFF010101u);
-
   const uint8_t label_font = label->font_id;
   FOLDER app;
   ASSERT_TRUE(app.set_absolute(scratch.file("app").c_str()));
@@ -182,6 +179,9 @@ TEST_F(TemplateFolders, TheRewriteSwitchRewritesOnlyTheScannedStyleFiles) {
   ASSERT_TRUE(write_file(scratch.file("app/button.ss"), "keep me"));
   const std::string broken_before = read_file(skin_file("styles/broken.ss"));
   scan_everything(1);
+  const size_t held = mallinfo2().uordblks;
+  scan_constants(0, sub("fonts"));  // nothing to read there: its listings are given back
+  EXPECT_EQ(mallinfo2().uordblks, held);
   EXPECT_EQ(read_file(scratch.file("app/button.ss")), "keep me");
   EXPECT_EQ(read_file(skin_file("styles/broken.ss")), broken_before);
   // Rewritten in place in the store's own form, keys without comments, the font by name.
