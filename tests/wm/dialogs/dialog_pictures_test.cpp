@@ -226,7 +226,7 @@ TEST_F(DialogPictures, EveryDialogInItsStatesMatchesItsReference) {
        }, "", "dialogs4"},
       {"progress_in_a_bar_style", [](const FOLDER&) {
          WM_STYLE_SET bar;
-         bar.y_spacing = 3;
+         bar.y_spacing = 1;  // the least that spaces the text
          bar.border_top_gap = bar.border_bottom_gap = 5;
          bar.bg_colour = 0xFF304060;
          bar.fg_colour = 0xFFF0F0F0;
