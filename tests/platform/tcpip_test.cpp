@@ -296,12 +296,12 @@ TEST_F(TcpipTest, DottedAddressesKeepTheirBytesInOrderBothWays) {
   std::memcpy(bytes.data(), &address, bytes.size());
   EXPECT_EQ(bytes, (std::vector<uint8_t>{10, 0, 0, 1}));
   EXPECT_STREQ(ip_to_text(address), "10.0.0.1");
-
   for (const char* text : {"127.0.0.1", "192.168.254.3", "255.255.255.255", "1.22.133.244"})
     EXPECT_STREQ(ip_to_text(parse_address(text)), text);
   EXPECT_EQ(parse_address("127.0.0.1"), htonl(INADDR_LOOPBACK));
   EXPECT_STREQ(ip_to_text(htonl(0xC0A80102)), "192.168.1.2");
-  EXPECT_STREQ(ip_to_text(parse_address("010.000.000.001")), "10.0.0.1");
+  // A leading zero never makes a part octal, up to a last part of 255.
+  EXPECT_STREQ(ip_to_text(parse_address("010.000.000.0255")), "10.0.0.255");
 }
 
 TEST_F(TcpipTest, NumbersOutOfRangeOrExtraPartsAreNotAddresses) {
