@@ -259,7 +259,6 @@ TEST_F(ClipboardX11, AnswersTypedAsARealEncodingAreRead) {
   ASSERT_TRUE(get_clipboard_text(buffer, sizeof buffer));
   EXPECT_EQ(std::string(buffer), kSystemText);
   other->stop_serving();
-
   OTHER_PROGRAM latin1;
   latin1.own(ANSWER::STRING_ONLY, "Gr\xFC\xDF" "e\x01");  // byte 1 is a character too
   XSync(x11.display, False);
@@ -292,18 +291,19 @@ TEST_F(ClipboardX11, PastedTextIsCutOnACharacterBoundary) {
   ASSERT_TRUE(get_clipboard_text(buffer, sizeof buffer - 1));
   EXPECT_EQ(std::string(buffer), "ab");
   other->stop_serving();
-  // A text longer than one read is cut before the character the read splits; one ending in a
-  // broken character keeps that byte (as Latin-1), and one ending at its first byte (a NUL) is none.
+  // A text longer than one read is cut before the character the read splits; a broken last
+  // character keeps its byte (as Latin-1), one letter comes whole, and a text ending at its NUL
+  // first byte is none.
   std::vector<char> all(70000);
   for (const auto& [how, sent, pasted] :
        {std::tuple{ANSWER::UTF8_ONLY, std::string(65531, 'a') + "\xCE\xA9", std::string(65531, 'a')},
-        {ANSWER::UTF8_ONLY, "ab\xCE", "ab\xCE"}, {ANSWER::STRING_ONLY, std::string("\0cd", 3), "<none>"}}) {
+        {ANSWER::UTF8_ONLY, "ab\xCE", "ab\xCE"}, {ANSWER::UTF8_ONLY, "z", "z"},
+        {ANSWER::STRING_ONLY, std::string("\0cd", 3), "<none>"}}) {
     OTHER_PROGRAM owner;
     owner.own(how, sent);
     XSync(x11.display, False);
     EXPECT_EQ(get_clipboard_text(all.data(), all.size()) ? std::string(all.data()) : "<none>", pasted);
   }
-
   set_clipboard_text("abc");
   char two[3];
   ASSERT_TRUE(get_clipboard_text(two, sizeof two));

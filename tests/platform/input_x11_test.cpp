@@ -416,7 +416,7 @@ TEST_F(InputX11, HeldKeysShowInTheKeyMapOnlyWithTheFocus) {
   map[a >> 3] = static_cast<uint8_t>(1 << (a & 7));
   set_key_map(map);
   EXPECT_TRUE(is_key_down(XK_a));
-
+  EXPECT_FALSE(is_key_down(XK_Thai_kokai));  // no key on this keyboard types it
   // Another window has the focus: nothing is down for the program.
   Window other = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(probe, other);
