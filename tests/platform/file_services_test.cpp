@@ -368,6 +368,14 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
   FILE_REPLACEMENT unbegun;  // nothing to write to: each step fails, the first is named
   EXPECT_EQ((std::tuple{unbegun.write("x", 1), unbegun.commit(), unbegun.failed_step, unbegun.error}),
             std::tuple(false, false, FILE_REPLACEMENT::STEP::WRITE, EBADF));
+  // A folder too deep for a hidden name beside the file refuses a named one from the start.
+  std::string deep = work + "/" + std::string(FOLDER_PATH_SIZE - 10 - work.size(), 'd');
+  for (size_t at = work.size() + 200; at < deep.size(); at += 200) deep[at] = '/';
+  std::filesystem::create_directories(deep);
+  FILE_REPLACEMENT::allow_unnamed_files(false);
+  EXPECT_FALSE(unbegun.begin(folder_at(deep), "x", 0644));
+  EXPECT_EQ(unbegun.error, ENAMETOOLONG);
+  FILE_REPLACEMENT::allow_unnamed_files(true);
 }
 
 // Replacements given a held folder go into that folder, also once its
@@ -670,7 +678,6 @@ TEST_F(FileServicesTest, RenameRemoveAndExistence) {
   ASSERT_TRUE(ts::write_file(work + "/a", "1"));
   EXPECT_EQ((std::vector<bool>{file_exists(folder, "a"), file_exists(folder, "b"), file_exists(folder, "b", true),
                                file_exists(folder, nullptr)}), (std::vector<bool>{true, false, true, false}));
-
   ASSERT_EQ(mkdir((work + "/sub").c_str(), 0755), 0);
   EXPECT_TRUE(rename_file(folder, "a", folder_at(work + "/sub")));
   EXPECT_TRUE(ts::file_exists(work + "/sub/a"));
@@ -678,7 +685,6 @@ TEST_F(FileServicesTest, RenameRemoveAndExistence) {
   EXPECT_EQ(ts::read_file(work + "/c"), "1");
   EXPECT_EQ((std::vector<bool>{rename_file(folder, nullptr, folder, "d"), rename_file(folder, "missing", folder, "d")}),
             std::vector<bool>(2, false));
-
   EXPECT_EQ((std::vector<bool>{remove_file(folder, "c"), remove_file(folder, "c"), ts::file_exists(work + "/c")}),
             (std::vector<bool>{true, false, false}));
   // As remove(): a folder goes once it is empty.
@@ -695,7 +701,6 @@ TEST_F(FileServicesTest, FileInfoAndChmod) {
   EXPECT_EQ(mode_of(work + "/.hidden"), 0640u);
   struct stat st;
   ASSERT_EQ(stat((work + "/.hidden").c_str(), &st), 0);
-
   FILE_INFO info;
   ASSERT_TRUE(get_file_info(folder, ".hidden", &info));
   EXPECT_EQ(std::tuple(info.is_directory, info.hidden, info.owner_rwx, info.size, info.modified),
@@ -705,7 +710,6 @@ TEST_F(FileServicesTest, FileInfoAndChmod) {
   EXPECT_EQ((std::vector<bool>{get_file_info(folder, "missing", &info), get_file_info(folder, nullptr, &info),
                                get_file_info(folder, ".hidden", nullptr), chmod_file(folder, "missing", 0600)}),
             std::vector<bool>(4, false));
-
   EXPECT_EQ((std::vector<bool>{is_directory(work.c_str()), is_directory((work + "/.hidden").c_str()), is_directory(nullptr)}),
             (std::vector<bool>{true, false, false}));
 }
@@ -746,7 +750,6 @@ TEST_F(FileServicesTest, RemovingAFolderNeverFollowsLinks) {
     ASSERT_GE(fd = next, 0);
   }
   close(fd);
-
   const size_t descriptors = open_descriptors();
   EXPECT_FALSE(remove_folder(folder_at(work), "doomed", false));  // not empty
   ASSERT_EQ(mkdir((work + "/empty").c_str(), 0755), 0);
@@ -820,7 +823,6 @@ TEST_F(FileServicesTest, MakeFolderAndSetIfDirectory) {
   EXPECT_TRUE(make_folder(&again, "new", false));
   EXPECT_TRUE(same_path(folder, again));
   EXPECT_FALSE(make_folder(&again, nullptr, true));
-
   FOLDER other = folder_at(work);
   EXPECT_EQ((std::tuple{set_folder_if_directory(&other, (work + "/missing").c_str()), std::string(other.path)}),
             std::tuple(false, work));
@@ -914,7 +916,6 @@ TEST_F(FolderListTest, ListingGivesSortedEntriesWithInfoAndNeverDots) {
   EXPECT_FALSE(list_folder_filtered(list, &entry));
   free_folder_list(list);
   ASSERT_EQ(unlink((work + "/sub/dangling").c_str()), 0);
-
   EXPECT_EQ(list_folder(folder_at(work + "/sub"), nullptr, true, 0, false), nullptr);  // empty
   EXPECT_EQ(list_folder(folder_at(work + "/missing"), nullptr, true, 0, false), nullptr);
   EXPECT_EQ(list_folder(folder_at(work), std::string(256, 'p').c_str(), true, 0, false), nullptr);
@@ -981,7 +982,6 @@ TEST_F(FileServicesTest, DrivesFromTheMountTable) {
 
 TEST_F(FileServicesTest, OneFileSystemGivesTwoDrives) {
   EXPECT_EQ((std::tuple{get_drive_count(), get_drive_name(2)}), std::tuple(2, nullptr));
-
   set_mounts_file_override((scratch.path() + "/no_such_table").c_str());
   EXPECT_EQ((std::tuple{get_drive_count(), get_drive_type(2), get_drive_of_folder(folder_at("/media/usb")),
                         get_drive_of_folder(folder_at(home + "/a"))}), std::tuple(2, 0, 1, 0));
