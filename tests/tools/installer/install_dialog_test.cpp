@@ -159,8 +159,7 @@ TEST_F(InstallDialog, TheFinishingTextShowsAtAFullBarAndARepeatDrawsNothing) {
   EXPECT_EQ(d->progress_bar->value, 40);
   EXPECT_STREQ(label_text(*d), "Starting");  // paths hidden with both flags clear
   d->set_progress(100, "Installing");
-  // The same percentage with a new text: the text must still show.
-  d->set_progress(100, "Complete");
+  d->set_progress(100, "Complete");  // the same percentage with a new text: the text must still show
   EXPECT_EQ(d->progress_bar->value, 100);
   EXPECT_STREQ(label_text(*d), "Complete");
 
@@ -169,12 +168,16 @@ TEST_F(InstallDialog, TheFinishingTextShowsAtAFullBarAndARepeatDrawsNothing) {
   IMAGE* screen = get_screen_image();
   const WM_SCRIPT* label = d->file_label;
   screen->set_clip_rect(0, 0, 639, 479);
-  screen->fill_rect_solid(label->x, label->y, static_cast<int16_t>(label->x + 3), static_cast<int16_t>(label->y + 3),
-                          &marker);
+  screen->fill_rect_solid(label->x, label->y, label->x, label->y, &marker);
   d->set_progress(100, "Complete");
   EXPECT_EQ(wm_test::pixel(label->x, label->y), marker);
   d->set_progress(100, "Installing");
   EXPECT_NE(wm_test::pixel(label->x, label->y), marker);
+  const auto* bar = d->progress_bar;  // a new percentage shows on the bar at once
+  const auto mx = static_cast<int16_t>(bar->x + bar->width / 2), my = static_cast<int16_t>(bar->y + bar->height / 2);
+  screen->fill_rect_solid(mx, my, mx, my, &marker);
+  d->set_progress(99, "Installing");
+  EXPECT_NE(wm_test::pixel(mx, my), marker);
 }
 
 // A path wider than the current-file line gives way in its middle, so
@@ -186,8 +189,7 @@ TEST_F(InstallDialog, TheCurrentFileLineKeepsTheNameOfALongPath) {
   const WM_SCRIPT* label = d->file_label;
   const int32_t room = label->width - label->left_gap - label->right_gap;
   const std::string deep = "/opt/" + std::string(60, 'x') + "/" + std::string(60, 'y') + "/notes.txt";
-  // An accent over a capital shows: "/\xDC" (U with diaeresis) is not
-  // drawn as "/U".
+  // An accent over a capital shows: "/\xDC" (U with diaeresis) is not drawn as "/U".
   auto drawn = [&](const char* text) {
     d->set_progress(5, text);
     std::vector<COLOUR> pixels;
