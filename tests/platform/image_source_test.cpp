@@ -95,9 +95,9 @@ TEST_F(SourceText, MissingArgumentsAndWriteFailuresAreReported) {
   TEXT_FILE* file = folder.open_text_file("out.c", 1);
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(image.write_c_array(file, nullptr));
+  EXPECT_FALSE(image.write_c_array(file, "")) << "an array needs a name";
   EXPECT_FALSE(image.write_c_array(nullptr, "name"));
   FOLDER::close_text_file(file);
-
   // A full disk, found by a write on the way or, for a text that fits the stream's buffer, only by the flush.
   IMAGE tiny(1, 1);
   FOLDER dev;
