@@ -32,10 +32,7 @@ using ts::MEMORY_DEVICE;
 struct BYTES {
   bool big = false;
   std::string out;
-  BYTES& u8(uint8_t v) {
-    out += static_cast<char>(v);
-    return *this;
-  }
+  BYTES& u8(uint8_t v) { return raw(std::string(1, static_cast<char>(v))); }
   BYTES& u(uint32_t v, int n) {
     for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (big ? 8 * (n - 1 - k) : 8 * k));
     return *this;
@@ -288,9 +285,10 @@ TEST_F(ImageCache, MakeUniqueGivesTheCallerAPrivateCopy) {
   EXPECT_EQ(cache.entries.count, 1);
 
   // The natural picture stays the source even for a sole user.
-  IMAGE* sole = cache.get(kSkin, "pic", 3, 2);
-  cache.release(cache.get_entry(frame2));  // frame2's and the lookup's above
-  cache.release(cache.get_entry(frame2));
+  IMAGE* sole = cache.get(kSkin, "pic", 3, 2), *twin = cache.get(kSkin, "pic", 3, 2);
+  cache.make_unique(twin);
+  EXPECT_NE(twin, sole) << "a resized picture with two users is copied for the changer";
+  for (int k = 0; k < 2; ++k) cache.release(cache.get_entry(frame2));  // frame2's, the lookup's
   IMAGE* kept = sole;
   cache.make_unique(sole);
   EXPECT_EQ(sole, kept);  // not at natural size: changed in place
