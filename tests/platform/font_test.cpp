@@ -79,6 +79,7 @@ TEST_F(FontTest, BuiltinSlotTakesOnlyItsOwnFileAndIsNeverReplaced) {
   EXPECT_EQ(FONT::get(10), nullptr);
   EXPECT_EQ(FONT::get_count(), 11);
   EXPECT_EQ(FONT::load("DejaVuSans.ttf", "again", 10, &fonts), 10);
+  EXPECT_EQ(FONT::load("DejaVuSerif.ttf", nullptr, 23, &fonts), 23);  // past them any file goes
 }
 
 TEST_F(FontTest, OverhangAndOwnGlyphsOfALoadedFace) {
