@@ -147,9 +147,9 @@ TEST(ImageScale, SizeLimitsClampAndSurviveTheResize) {
   image.max_width = 100;
   image.scale(300, 65535, false);
   EXPECT_EQ(std::tuple(image.width, image.height, image.max_width), std::tuple(100, 40, 100));
-  image.max_height = 30;
+  image.max_height = 1;  // a limit of a single row holds too
   image.scale(65535, 80, false);
-  EXPECT_EQ(std::tuple(image.height, image.max_height), std::tuple(30, 30));
+  EXPECT_EQ(std::tuple(image.height, image.max_height), std::tuple(1, 1));
 }
 
 TEST(ImageScale, AspectResultOverALimitIsScaledAgainWithTheSameFlag) {
@@ -221,10 +221,11 @@ TEST(ImageScale, RefusedAndDegenerateSizes) {
   image.scale(10, 65535, true);
   EXPECT_EQ(image.pixels, nullptr);
 
-  IMAGE fixed(3, 3);
+  IMAGE fixed(3, 3), widest(1, 1);
   fixed.fixed = 1;
   fixed.scale(6, 6, false);
-  EXPECT_EQ(fixed.width, 3);
+  widest.scale(32766, 2, false);  // the largest size an image can have is allowed
+  EXPECT_EQ(std::tuple(fixed.width, widest.width), std::tuple(3, 32766));
 }
 
 TEST(ImageScale, ScaleDefaultFollowsTheGlobalFlag) {
