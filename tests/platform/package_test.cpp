@@ -235,8 +235,7 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   source("small", pattern(100, 3));
   source("again", pattern(2500, 4));
   PACKAGE package(work, "p.pkg", true, 1024, false, false);
-  ASSERT_TRUE(package.add_file(work, "big", "f"));
-  ASSERT_TRUE(package.add_file(work, "other"));
+  ASSERT_TRUE(package.add_file(work, "big", "f") && package.add_file(work, "other"));
   PACKAGE_FILE_RECORD old;
   ASSERT_TRUE(package.find_file("f", old));
   const uint32_t block = 1024 + 8;
@@ -701,6 +700,8 @@ TEST_F(PackageTest, BigEndianArchivesAreRead) {
   file += be(2) + "be" + be(76) + be(92) + be(0) + be(12);
   file += be(92) + "abcdefgh" + be(8);
   file += be(0) + std::string("ijkl\0\0\0\0", 8) + be(4);
+  source("be.pkg", std::string(file).replace(11, 4, be(0x80000008)));  // block size far too big
+  EXPECT_FALSE(PACKAGE(work, "be.pkg", false, -1, false, false).is_open());
   source("be.pkg", file);
   PACKAGE package(work, "be.pkg", false, -1, false, false);
   ASSERT_TRUE(package.is_open());
@@ -727,8 +728,7 @@ protected:
     source("b", pattern(10, 2));
     {
       PACKAGE package(work, "good.pkg", true, 1024, false, false);
-      ASSERT_TRUE(package.add_file(work, "a"));
-      ASSERT_TRUE(package.add_file(work, "b"));
+      ASSERT_TRUE(package.add_file(work, "a") && package.add_file(work, "b"));
     }
     good = read_file(path("good.pkg"));
     ASSERT_EQ(good.size(), 1u + 4224);
