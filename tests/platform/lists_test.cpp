@@ -1,7 +1,9 @@
 // LLIST, PTRLLIST and PTRARRAY: order, cursor walks, ownership through the
 // delete callback, sorting and searching.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,13 +35,11 @@ TEST(LList, AddKeepsCopiesInOrderAndInsertsBeforeTheCursor) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(list.add(&v[i], sizeof(int)));
   v[0] = 99;  // the list holds its own copies
   EXPECT_EQ(values(list), (std::vector<int>{1, 2, 3}));
-
   // Cursor on node 2: the fourth block lands between 1 and 2.
   list.cursor = list.head->next;
   ASSERT_TRUE(list.add(&v[3], sizeof(int)));
   EXPECT_EQ(values(list), (std::vector<int>{1, 4, 2, 3}));
   EXPECT_EQ(list.count, 4);
-
   // Cursor on the head: the new node becomes the head.
   int five = 5;
   list.cursor = list.head;
@@ -52,8 +52,7 @@ TEST(LList, NegativeSizeIsRefused) {
   LLIST list;
   int v = 1;
   EXPECT_FALSE(list.add(&v, -1));
-  EXPECT_EQ(list.count, 0);
-  EXPECT_EQ(list.head, nullptr);
+  EXPECT_EQ(std::tuple(list.count, list.head), std::tuple(0, nullptr));
 }
 
 TEST(LList, RemovingTheNodeJustReturnedDoesNotDisturbTheWalk) {
@@ -62,11 +61,8 @@ TEST(LList, RemovingTheNodeJustReturnedDoesNotDisturbTheWalk) {
   std::vector<int> seen;
   list.cursor = list.head;
   while (void* d = list.get_next()) {
-    int v = *static_cast<int*>(d);
-    seen.push_back(v);
-    if (v % 2 == 0) {
-      EXPECT_TRUE(list.remove(d));
-    }
+    seen.push_back(*static_cast<int*>(d));
+    EXPECT_TRUE(seen.back() % 2 != 0 || list.remove(d));  // the even ones go as they are met
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(values(list), (std::vector<int>{1, 3, 5}));
@@ -78,8 +74,7 @@ TEST(LList, RemoveUsesPointerIdentityAndCallsTheDeleteCallback) {
   deleted.clear();
   list.delete_callback = record_int;
   int a = 1, b = 2;
-  list.add(&a, sizeof a);
-  list.add(&b, sizeof b);
+  list.add(&a, sizeof a), list.add(&b, sizeof b);
   EXPECT_FALSE(list.remove(&a) || list.remove_node(nullptr));  // not the list's copy; no node
   EXPECT_TRUE(list.remove(list.head->data));
   EXPECT_EQ(deleted, (std::vector<int>{1}));
@@ -117,14 +112,24 @@ TEST(PtrLList, HoldsFullPointersAndTheirOrder) {
 TEST(PtrLList, RemoveOfAnAbsentPointerChangesNothing) {
   PTRLLIST list;
   int a, b, c;
-  list.add(&a);
-  list.add(&b);
+  list.add(&a), list.add(&b);
   EXPECT_FALSE(list.remove(&c));
   EXPECT_EQ(list.count, 2);
   EXPECT_TRUE(list.contains(&b));
   EXPECT_TRUE(list.remove(&a));
   EXPECT_FALSE(list.contains(&a));
   EXPECT_EQ(list.count, 1);
+}
+
+TEST(PtrLList, AddAnswersFalseWhenNoMemoryIsLeftForTheNode) {
+  static void* volatile taken;
+  const rlimit none = {0, 0};
+  EXPECT_EXIT({
+    PTRLLIST list;
+    setrlimit(RLIMIT_AS, &none);
+    while (void* block = malloc(24)) taken = block;  // no room is left for another node
+    std::_Exit(!taken || list.add(&list) || list.count != 0 ? 1 : 0);
+  }, testing::ExitedWithCode(0), "");
 }
 
 TEST(PtrLList, DeleteCallbackReceivesTheStoredPointerWhenTheListGoes) {
@@ -134,8 +139,7 @@ TEST(PtrLList, DeleteCallbackReceivesTheStoredPointerWhenTheListGoes) {
   {
     PTRLLIST list;
     list.delete_callback = [](void* p, intptr_t) { freed.push_back(p); };
-    list.add(&a);
-    list.add(&b);
+    list.add(&a), list.add(&b);
   }
   EXPECT_EQ(freed, (std::vector<void*>{&a, &b}));
 }
@@ -169,16 +173,14 @@ TEST(PtrArray, GrowsByItsStep) {
   EXPECT_EQ(array.capacity, 10);
   for (int i = 2; i <= 10; ++i) array.add(as_ptr(i));
   EXPECT_EQ(array.capacity, 10);
-  array.add(as_ptr(11));
+  array.add(as_ptr(11));  // ten more slots, zeroed
   EXPECT_EQ(std::tuple(array.capacity, array.count), std::tuple(20, 11));
-  EXPECT_EQ(array.data[10], as_ptr(11));
-  EXPECT_EQ(array.data[11], nullptr);  // new slots are zeroed
+  EXPECT_EQ(std::tuple(array.data[10], array.data[11]), std::tuple(as_ptr(11), nullptr));
 }
 
 TEST(PtrArray, ClampsItsSizesAndGrowsByOneForStepZero) {
   PTRARRAY big(5000, -3);
-  EXPECT_EQ(big.grow_step, 1024);
-  EXPECT_EQ(big.initial_size, 0);
+  EXPECT_EQ(std::tuple(big.grow_step, big.initial_size), std::tuple(1024, 0));
   PTRARRAY zero(0, 0);
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(zero.add(as_ptr(i)));
   EXPECT_EQ(std::tuple(zero.count, zero.capacity), std::tuple(3, 3));
@@ -208,8 +210,7 @@ TEST(PtrArray, ClearKeepsStorageRemoveAllFreesIt) {
   array.clear();
   EXPECT_EQ(std::tuple(array.count, array.capacity), std::tuple(0, 4));
   array.remove_all();
-  EXPECT_EQ(array.capacity, 0);
-  EXPECT_EQ(array.data, nullptr);
+  EXPECT_EQ(std::tuple(array.capacity, array.data), std::tuple(0, nullptr));
   EXPECT_TRUE(array.add(as_ptr(2)));
 }
 
@@ -249,10 +250,8 @@ TEST(PtrArray, SortInsideAComparisonWorks) {
     inner->sort(compare_ints, 1);
     return compare_ints(a, b, 1);
   }, 0);
-  EXPECT_EQ(outer.data[0], as_ptr(1));
-  EXPECT_EQ(outer.data[3], as_ptr(9));
-  EXPECT_EQ(scratch.data[0], as_ptr(1));
-  EXPECT_EQ(scratch.data[2], as_ptr(3));
+  EXPECT_EQ(std::tuple(outer.data[0], outer.data[3]), std::tuple(as_ptr(1), as_ptr(9)));
+  EXPECT_EQ(std::tuple(scratch.data[0], scratch.data[2]), std::tuple(as_ptr(1), as_ptr(3)));
 }
 
 TEST(PtrArray, ComparisonThatIsNoOrderingStaysInsideTheArray) {
