@@ -121,6 +121,7 @@ TEST(PtrLList, RemoveOfAnAbsentPointerChangesNothing) {
   EXPECT_EQ(list.count, 1);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer cannot reserve its own memory under the limit
 TEST(PtrLList, AddAnswersFalseWhenNoMemoryIsLeftForTheNode) {
   static void* volatile taken;
   const rlimit none = {0, 0};
@@ -131,6 +132,7 @@ TEST(PtrLList, AddAnswersFalseWhenNoMemoryIsLeftForTheNode) {
     std::_Exit(!taken || list.add(&list) || list.count != 0 ? 1 : 0);
   }, testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(PtrLList, DeleteCallbackReceivesTheStoredPointerWhenTheListGoes) {
   static std::vector<void*> freed;
