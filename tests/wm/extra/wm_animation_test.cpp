@@ -48,8 +48,7 @@ protected:
 TEST_F(Animation, StepsOnceAFrameTimeWrapsAndDrawsEachFrameFromTheStrip) {
   WM_ANIMATION a(10, 20, &strip, 4, 100, true, nullptr, 0, 0, CLICK_MODE::ON_PRESS);
   EXPECT_EQ(a.kind, wm_kind::ANIMATION);
-  EXPECT_EQ(a.width, 30);
-  EXPECT_EQ(a.height, 20);
+  EXPECT_EQ((std::vector<int>{a.width, a.height}), (std::vector<int>{30, 20}));
   a.update(false);  // the first tick always steps
   const std::pair<uint64_t, int16_t> steps[] = {{50, 2},  {100, 2}, {101, 3}, {201, 3},
                                                 {202, 4}, {400, 1}, {450, 1}, {501, 2}};
@@ -65,8 +64,9 @@ TEST_F(Animation, StepsOnceAFrameTimeWrapsAndDrawsEachFrameFromTheStrip) {
   // On a clock that starts at 0 the first step waits a whole frame time too.
   WM_ANIMATION fresh(0, 0, &strip, 4, 100, true, nullptr, 0, 0, CLICK_MODE::ON_PRESS);
   std::string ticks;
-  for (uint32_t clock : {0u, 100u, 101u}) ticks += (WM_SCREEN_OBJECT::set_frame_clock(clock), fresh.tick()) ? '+' : '-';
-  EXPECT_EQ(ticks, "--+");
+  for (uint32_t clock : {0u, 100u, 101u, 50u})
+    ticks += (WM_SCREEN_OBJECT::set_frame_clock(clock), fresh.tick()) ? '+' : '-';
+  EXPECT_EQ(ticks, "--++");  // a clock gone back steps at once
 }
 
 TEST_F(Animation, PlayingOnceRunsThroughTheFramesAndStopsOnTheFirst) {
