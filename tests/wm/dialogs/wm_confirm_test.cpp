@@ -99,10 +99,7 @@ TEST_F(Confirm, FitsItsTitleButtonsAndMessageWithinTheView) {
     return m;
   }();
   const struct {
-    const char* name;
-    const char* title;
-    const char* yes;
-    const char* no;
+    const char *name, *title, *yes, *no;
     std::string message;
   } rows[] = {
       {"short words keep the size", "Quit?", "Yes", "No", "Leave now?"},
@@ -130,12 +127,15 @@ TEST_F(Confirm, FitsItsTitleButtonsAndMessageWithinTheView) {
   }
   // A lone long button sets the width: itself and a 10-pixel margin each side.
   WM_CONFIRM lone(40, 150, "Q", true, nullptr, 0, 300, 200, true, 100, nullptr);
-  lone.first_button->set_text("Verlassen und alles vergessen", false);
-  lone.fit_to_texts();
+  lone.first_button->set_text("Verlassen und alles vergessen", false), lone.fit_to_texts();
   out += layout("a lone long button", lone);
   lone.get_title()->text.set_type(PARAMETER::I32), lone.get_title()->left_gap = 600;  // no text measures nothing:
   lone.fit_to_texts();
   EXPECT_EQ(lone.width, 604);  // its gap of 600, a pixel past the text, the right gap of 1 and the frame's 2
+  // A message still in four rows widens from 213 in steps of 20 to exactly two thirds of 800.
+  WM_CONFIRM wide(213, 150, "Q", true, nullptr, 0, 300, 200, false, 100, nullptr);
+  wide.message_window->add_text(rows[3].message.c_str(), "", nullptr, true, true);
+  EXPECT_EQ((wide.fit_to_texts(), wide.width), 533);
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "confirm_fitted", out));
   // A message exactly as tall as the view still fits it: no wider.
   WM_CONFIRM exact(200, 150, "Quit", true, nullptr, 0, 300, 200, false, 100, nullptr);
