@@ -418,8 +418,9 @@ TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
       {"removing a record whose word the current page holds",
        {{KEEP, 1}, {KEEP, 2}, {KEEP, 1}, {REMOVE, 0, {}, 1}, {RESHOW, 0, {}, 1},
         {REMOVE, 0, {2}, 1}, {END, 0, {1}}}},
-      {"clearing records whose word the current page holds",
-       {{KEEP, 1}, {KEEP, 2}, {KEEP, 1}, {CLEAR, 0, {2}, 1}, {RESHOW, 0, {}, 1}, {END, 0, {1}}}},
+      {"clearing records whose word the current page holds, then leaving it",
+       {{KEEP, 1}, {KEEP, 2}, {KEEP, 1}, {CLEAR, 0, {2}, 1}, {RESHOW, 0, {}, 1}, {KEEP, 3, {1}, 3},
+        {END, 0, {3}}}},
       {"a pending page replaced while the history holds its word",
        {{KEEP, 1}, {KEEP, 2}, {PEND, 1}, {PEND, 3}, {SWITCH, 0, {}, 3}, {BACK, 0, {3}, 2},
         {BACK, 0, {}, 1}, {END, 0, {1, 2}}}},
@@ -529,7 +530,6 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
   WM_SCREEN_OBJECT* d = root.get_child(3);
   WM_SCREEN_OBJECT* e = root.get_child(4)->get_child(0);
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, a);
-
   struct STEP {
     bool shift;
     WM_SCREEN_OBJECT* expected;
