@@ -424,6 +424,9 @@ TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
       {"a pending page replaced while the history holds its word",
        {{KEEP, 1}, {KEEP, 2}, {PEND, 1}, {PEND, 3}, {SWITCH, 0, {}, 3}, {BACK, 0, {3}, 2},
         {BACK, 0, {}, 1}, {END, 0, {1, 2}}}},
+      {"removing records before and at the one chosen to return to",
+       {{RANGE, 1, {}, 4, 4}, {SELECT, 1}, {REMOVE, 0, {1}}, {SWITCH, 0, {}, 2}, {SELECT, 1},
+        {REMOVE, 1, {3}}, {SWITCH, 0, {}, 2}, {END, 0, {2, 4}}}},
       {"a new page after going back in a full history",
        {{RANGE, 1, {}, 20, 20}, {BACK, 0, {}, 19}, {KEEP, 21, {20}, 21},
         {END, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}}}},
@@ -530,16 +533,13 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
   WM_SCREEN_OBJECT* d = root.get_child(3);
   WM_SCREEN_OBJECT* e = root.get_child(4)->get_child(0);
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, a);
-  struct STEP {
-    bool shift;
-    WM_SCREEN_OBJECT* expected;
-  };
-  const STEP steps[] = {{false, d}, {false, e}, {false, a}, {true, e}, {true, d}, {true, a}};
-  for (const STEP& s : steps) {
-    held_keys = s.shift ? std::set<uint32_t>{0xFFE1} : std::set<uint32_t>{};
+  const std::pair<bool, WM_SCREEN_OBJECT*> steps[] = {{false, d}, {false, e}, {false, a},
+                                                      {true, e},  {true, d},  {true, a}};
+  for (const auto& [shift, expected] : steps) {
+    held_keys = shift ? std::set<uint32_t>{0xFFE1} : std::set<uint32_t>{};
     input.key(XK_Tab);
     manager->frame(false);
-    EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, s.expected);
+    EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, expected);
     EXPECT_EQ(key_queue.peek_last_key(), 0u);
   }
   held_keys.clear();
