@@ -329,7 +329,7 @@ TEST_F(FontTest, CachedGlyphKeepsOnlyTheLastSize) {
   EXPECT_GT(at_40, at_20);
   EXPECT_EQ(image.get_text_width(static_cast<uint8_t>(slot), 20, 20, "A", 0xFFFFFFFFu, 0), at_20);
   // Characters above 255 never enter the cache.
-  image.get_text_width(static_cast<uint8_t>(slot), 20, 20, "\x01" "0416\x01", 0xFFFFFFFFu, 0);
+  image.get_text_width(static_cast<uint8_t>(slot), 20, 20, "\x01" "01000416\x01", 0xFFFFFFFFu, 0);
   for (GLYPH* glyph : font->glyphs) {
     if (glyph) {
       EXPECT_TRUE(glyph == font->glyphs['A']);
