@@ -65,8 +65,7 @@ TAPS reference_taps(int i, int n, int m) {
     taps.weights.push_back(w);
     sum += w;
   }
-  if (sum > 0)
-    for (double& w : taps.weights) w /= sum;
+  if (sum > 0) for (double& w : taps.weights) w /= sum;
   return taps;
 }
 
@@ -132,6 +131,7 @@ TEST(ImageScale, KeepAspectChoosesTheDrivingSide) {
       {200, 1, 50, 65535, false, 50, 1},    // a very flat picture keeps at least one row
       {40, 80, 1, 65535, false, 1, 2}, {80, 40, 65535, 1, false, 2, 1},  // one column or one row keeps the aspect too
       {100, 1, 65535, 400, false, 100, 1},  // 40000 x 400 is no image size: the picture stays
+      {16383, 1, 65535, 2, false, 32766, 2},  // the widest image size is reached
   };
   for (const auto& row : rows) {
     IMAGE image(row.w, row.h);
@@ -185,6 +185,8 @@ TEST(ImageScale, AspectResultOverALimitSettlesWhenTheRatiosTie) {
       // still decides.
       {1000, 1, 500, 0, 65535, 100, false, 500, 1},
       {1, 1000, 0, 1, 100, 65535, false, 1, 1},  // a limit of one row holds too
+      {1000, 1, 1, 0, 65535, 100, false, 1, 1},  // and one of one column
+      {3, 2, 5, 3, 6, 4, false, 4, 3},  // both limits apply and the ratios tie: the height drives
       {3, 7, 2, 0, 2, 65535, false, 2, 4},      // a width exactly at its limit is kept
       {3, 1, 2, 1, 65535, 65535, false, 2, 1},  // a height at its limit keeps the width limit found
   };
@@ -286,10 +288,8 @@ TEST(ImageScale, OnePixelImages) {
     set_pixels(line, pattern(6, 1));
     line.scale(1, 1, smooth);
     ASSERT_EQ(line.width, 1);
-    if (!smooth)
-      EXPECT_EQ(at(line, 0, 0), pattern(6, 1)[0]);
-    else
-      EXPECT_EQ(at(line, 0, 0), reference_bilinear(pattern(6, 1), 6, 1, 1, 1)[0]);
+    EXPECT_EQ(at(line, 0, 0),
+              smooth ? reference_bilinear(pattern(6, 1), 6, 1, 1, 1)[0] : pattern(6, 1)[0]);
   }
 }
 
