@@ -44,14 +44,9 @@ std::string make_pcx(const HEADER& h, const std::string& data,
   out += '\x05';
   out += static_cast<char>(h.encoding);
   out += static_cast<char>(h.bits);
-  put_u16(out, h.x_min);
-  put_u16(out, h.y_min);
-  put_u16(out, h.x_max);
-  put_u16(out, h.y_max);
-  put_u16(out, 72);
-  put_u16(out, 72);
-  out += std::string(48, '\0');
-  out += '\0';
+  for (uint16_t v : {h.x_min, h.y_min, h.x_max, h.y_max, uint16_t{72}, uint16_t{72}})
+    put_u16(out, v);
+  out += std::string(48 + 1, '\0');
   out += static_cast<char>(h.layers);
   put_u16(out, h.bytes_per_line);
   put_u16(out, 1);
@@ -128,10 +123,7 @@ TEST_F(PcxFiles, HeaderAndTrailerAreWrittenAsTheTableSays) {
               0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233});
   std::string pcx = save_to_bytes(image);
   std::string expected_header = make_pcx(header_for(5, 3), "", {}).substr(0, 128);
-  expected_header[12] = 5;  // resolution fields carry the size
-  expected_header[13] = 0;
-  expected_header[14] = 3;
-  expected_header[15] = 0;
+  expected_header.replace(12, 4, "\x05\0\x03\0", 4);  // resolution fields carry the size
   EXPECT_EQ(pcx.substr(0, 128), expected_header);
 
   // One index per pixel in order of first appearance; runs are not merged.
@@ -349,6 +341,14 @@ TEST_F(PcxFiles, TruncatedAndDamagedFilesNeverRunWild) {
       EXPECT_EQ(ok, image.pixels != nullptr) << at;
     }
   }
+  // A device that gives no more bytes where the picture data begins.
+  struct DRY_DEVICE : MEMORY_DEVICE {
+    using MEMORY_DEVICE::MEMORY_DEVICE;
+    int32_t read(void* to, int32_t n) override {
+      return position == 128 ? 0 : MEMORY_DEVICE::read(to, n);
+    }
+  } dry(pcx);
+  EXPECT_FALSE(IMAGE().load_pcx(&dry));
 }
 
 TEST_F(PcxFiles, MissingFileFails) {
