@@ -56,7 +56,8 @@ TEST(ImageBlitModes, WideBlocksBlendEveryPixelByTheRule) {
   const uint32_t telling[] = {0, 1, 100, 249, 250, 255};
   for (size_t k = 0; k < source.pixel_count; ++k) {
     uint32_t r = next();
-    source.pixels[k] = (r % 3 == 0 ? telling[r % 6] << 24 : r & 0xFF000000u) | (next() & 0xFFFFFFu);
+    source.pixels[k] =
+        (r % 3 == 0 ? telling[r / 3 % 6] << 24 : r & 0xFF000000u) | (next() & 0xFFFFFFu);
     dest.pixels[k] = next();
   }
   IMAGE before;
@@ -89,8 +90,7 @@ TEST(ImageBlitModes, AlphaMaskFromAnInvisibleSourceClearsAlphaAndKeepsColours) {
   dest.blit(&source, 0, 0, 1, 1, 4, 3, BLIT_ALPHA_MASK);
   for (int j = 0; j < 4; ++j) {
     for (int i = 0; i < 5; ++i) {
-      bool inside = i >= 1 && j >= 1;
-      uint32_t expected = inside ? at(before, i, j) & 0x00FFFFFFu : at(before, i, j);
+      uint32_t expected = i >= 1 && j >= 1 ? at(before, i, j) & 0x00FFFFFFu : at(before, i, j);
       EXPECT_EQ(at(dest, i, j), expected) << i << "," << j;
     }
   }
