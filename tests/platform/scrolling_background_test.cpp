@@ -86,11 +86,9 @@ TEST_F(ScrollingBackground, PansBackAndForthOverOnePeriod) {
         {400, 8, 5, true},  // y reflected at the bottom
         {500, 10, 3, true}, {750, 5, 0, true},
         {900, 2, 2, true},  // y reflected at the top
-        {1000, 0, 3, true},
-        {1100, 0, 3, false},  // past the period: a new one starts
+        {1000, 0, 3, true}, {1100, 0, 3, false},  // past the period: a new one starts
         {1350, 5, 6, true},
-        {1050, 0, 3, true},  // the clock went back: a new period
-        {1150, 2, 4, true}}},
+        {1050, 0, 3, true}, {1150, 2, 4, true}}},  // the clock went back: a new period
       {"speed 1 moves as 2", false, 1, 0, 0, 5000,
        {{0, 0, 3, false}, {1, 10, 3, true}, {2, 0, 3, true}}},
       {"speed 0 stands still", false, 0, 0, 0, 5000, {{0, 0, 3, false}, {1, 0, 3, false}, {700, 0, 3, false}}},
@@ -98,6 +96,8 @@ TEST_F(ScrollingBackground, PansBackAndForthOverOnePeriod) {
        {{0, 0, 3, false}, {1000000000, 5, 6, true}, {3000000000u, 5, 0, true}}},
       {"picture smaller than the window", false, 1000, 8, 4, 1000,
        {{0, 0, 0, false}, {250, 0, 0, false}}},
+      {"a one-pixel picture", false, 1000, 1, 1, 1000, {{0, 0, 0, false}, {250, 0, 0, false}}},
+      {"odd speed 3 turns at 1", false, 3, 0, 0, 5000, {{0, 0, 3, false}, {1, 10, 3, true}}},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
