@@ -64,9 +64,7 @@ struct SAMPLE {
     return out << s.r << "," << s.g << "," << s.b;
   }
 };
-struct VISUAL_MASKS {
-  unsigned long r, g, b;
-};
+struct VISUAL_MASKS { unsigned long r, g, b; };
 
 // What a pixel of a visual with these masks holds...
 SAMPLE sample_of(unsigned long pixel, const VISUAL_MASKS& m) {
@@ -141,15 +139,12 @@ protected:
     if (XGetWindowProperty(probe, x11.window, atom, 0, longest, False, AnyPropertyType, &type,
                            &format, &count, &after, &data) == Success &&
         data) {
-      if (format == 32) {
-        const long* words = reinterpret_cast<const long*>(data);
-        values.assign(words, words + count);
-      }
+      if (format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
       XFree(data);
     }
     return values;
   }
-
   // An 8-bit property as "<type name>:<bytes>", as xprop reads it.
   std::string text_property(const char* name) {
     XSync(x11.display, False);
@@ -200,7 +195,6 @@ protected:
         << what;
     XDestroyImage(image);
   }
-
   Display* probe = nullptr;
 };
 
@@ -524,6 +518,7 @@ TEST_F(WindowX11, TitlesReachWindowManagersAndDesktopsReadable) {
       {"Gr\xFC\xDF" "e\xFF", "Gr\xC3\xBC\xC3\x9F" "e\xC3\xBF", "Gr\xFC\xDF" "e\xFF"},  // ÿ: Latin-1's last
       {"Gr\xFC\xDF" "e \x01,03A9\x01", "Gr\xC3\xBC\xC3\x9F" "e \xCE\xA9", nullptr},
       {"caf\x01,00E9\x01", "caf\xC3\xA9", "caf\xE9"},
+      {"\x01,0100\x01", "\xC4\x80", nullptr},  // Ā: the first beyond Latin-1
       {nullptr, "", ""},
   };
   WINDOW_PARAMS p = params(120, 90);
@@ -761,7 +756,12 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         request_gl_redraw();
         swap_screens(0);
         if (!get_presented()) _exit(5);
+        screen->add_dirty_rect(0, 0, 3, 3);  // handed-over areas take its place only without GL
+        hand_over_screen_changes(nullptr, 0);
+        if (screen->dirty_is_empty()) _exit(10);
         destroy_gl_context();
+        hand_over_screen_changes(nullptr, 0);
+        if (!screen->dirty_is_empty()) _exit(11);
         close_window(0);
         _exit(0);
       },
