@@ -850,10 +850,7 @@ TEST(PresentationFormats, EveryPixelLayoutHoldsTheScreenImage) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) screen->pixels[y * screen->stride + x] = noise(x, y, y);
 
-  const struct {
-    int bits, depth;
-    unsigned long r, g, b;
-  } layouts[] = {
+  const struct { int bits, depth; unsigned long r, g, b; } layouts[] = {
       {32, 24, 0xFF0000, 0xFF00, 0xFF},       {32, 32, 0xFF0000, 0xFF00, 0xFF},
       {32, 24, 0xFF, 0xFF00, 0xFF0000},       {32, 30, 0x3FF00000, 0xFFC00, 0x3FF},
       {24, 24, 0xFF0000, 0xFF00, 0xFF},       {24, 24, 0xFF, 0xFF00, 0xFF0000},
@@ -871,6 +868,7 @@ TEST(PresentationFormats, EveryPixelLayoutHoldsTheScreenImage) {
                     .bytes_per_line = row, .bits_per_pixel = l.bits, .red_mask = l.r, .green_mask = l.g,
                     .blue_mask = l.b, .obdata = nullptr, .f = {}};
     ASSERT_NE(XInitImage(&image), 0) << what;
+    EXPECT_FALSE(x11_convert_area(&image, RECT::sized(w, 0, 3, h))) << what;  // beside the frame
     ASSERT_TRUE(x11_convert_area(&image, RECT::sized(0, 0, w, h))) << what;
     // A plane the visual shows but no colour uses is opaque alpha.
     EXPECT_EQ(first_difference(&image, w, h, {l.r, l.g, l.b},
