@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "default_dialog_styles.h"
 #include "dialog_pictures.h"
 #include "screen.h"
 #include "wm_button.h"
@@ -291,9 +292,7 @@ TEST_F(TextEdit, AFieldDeletedByItsClickCallbacksIsLeftAlone) {
   for (const bool right : {true, false}) {
     SCOPED_TRACE(right ? "right click" : "focus");
     test_support::INPUT_DRIVER input;
-    callbacks = 0;
-    callback_result = 0;
-    callback_deletes = true;
+    callbacks = 0, callback_result = 0, callback_deletes = true;
     auto* field = new WM_TEXT_EDIT(0, 0, 200, 40, "abc", &plain, nullptr, 0, 0);
     field->selectable = 1;
     if (right)
@@ -360,8 +359,7 @@ TEST_F(TextEdit, BoxWrapsAtSpacesAndMovesByLines) {
   test_support::INPUT_DRIVER input;
   for (const auto& row : rows) {
     WM_TEXT_EDIT_BOX box(0, 0, row.width ? row.width : fit, 150, 100, row.text, &plain, nullptr, 0, 0);
-    box.caret = 0;
-    box.draw();
+    box.caret = 0, box.draw();
     WM_SCREEN_OBJECT::focus_object = &box, input.key(0xFF57), box.process();  // End; the box takes the focus with it
     std::vector<std::string> lines;
     for (const auto& l : box.lines()) lines.emplace_back(row.text + l.start, l.length);
@@ -369,9 +367,7 @@ TEST_F(TextEdit, BoxWrapsAtSpacesAndMovesByLines) {
   }
   // A drawn box without the focus leaves a typed line feed to others.
   WM_TEXT_EDIT_BOX idle(0, 0, 300, 150, 100, "ab", &plain, nullptr, 0, 0);
-  idle.draw();
-  input.key(0xFF0D, '\n');
-  idle.process();
+  idle.draw(), input.key(0xFF0D, '\n'), idle.process();
   EXPECT_STREQ(idle.get_text(), "ab");
   EXPECT_EQ(key_queue.pop_char(), uint32_t{'\n'});
   // Wholly above the screen it is not laid out; one row showing, it is.
@@ -383,9 +379,7 @@ TEST_F(TextEdit, BoxWrapsAtSpacesAndMovesByLines) {
   // The caret of a focused box stands one line tall on its own line: line
   // two of the test font's 22-pixel lines, below a 1-pixel border and a 2-pixel gap.
   WM_TEXT_EDIT_BOX two(0, 0, 300, 150, 100, "ab\ncd", &plain, nullptr, 0, 0);
-  two.caret = 4;
-  WM_SCREEN_OBJECT::focus_object = &two;
-  two.draw();
+  two.caret = 4, WM_SCREEN_OBJECT::focus_object = &two, two.draw();
   WM_SCREEN_OBJECT::focus_object = nullptr;
   std::vector<int> caret_rows;
   for (int16_t py = 0; py < 150; ++py)
@@ -423,9 +417,15 @@ TEST_F(TextEdit, DialogTakesItsDefaultSizeKeepsItsPartsApartAndStaysOnTheScreen)
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "text_edit_dialogs", out));
   set_screen_size(0, 0);
   set_screen_size(300, 480);
+  // Its entry takes the buttons' look, indented, but never their skin picture.
+  const WM_STYLE_SET kept(default_dialog_button_style());
+  save_solid_png("field.png", 0xFF3366CC);
+  strcpy(default_dialog_button_style().image_path, "$APP/skin");
+  default_dialog_button_style().set_image_filename("field");
   WM_TEXT_EDIT_DIALOG narrow(50, 10, true, nullptr, 0, nullptr, nullptr, nullptr, 10);
-  EXPECT_EQ(narrow.width, 300);
-  EXPECT_EQ(narrow.get_x(), 0);
+  set_default_dialog_button_style(kept);
+  EXPECT_EQ(std::tuple(narrow.width, narrow.get_x(), narrow.entry->has_frame()),
+            std::tuple(300, 0, false));
 }
 
 // Entry fields in each look over a two-coloured ground: borders, the caret
