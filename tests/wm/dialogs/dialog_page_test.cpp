@@ -74,10 +74,8 @@ protected:
   // Toolkit frames with a fast effects clock until no overlay moves.
   void settle() {
     for (int turn = 0; turn < 50; ++turn) {
-      clock += 400;
-      WM_SCREEN_OBJECT::set_frame_clock(clock);
-      root.process();
-      root.update(true);
+      WM_SCREEN_OBJECT::set_frame_clock(clock += 400);
+      root.process(), root.update(true);
       {
         DIRTY_RECTANGLES::SCOPED_ENTRY whole(dirty_rectangles(),
                                              RECT{0, 0, kWidth - 1, kHeight - 1});
@@ -107,8 +105,7 @@ protected:
 
 TEST_F(DialogPage, ProgressBarsTextWindowConfirmationAndAboutBoxOnOnePage) {
   ASSERT_NO_FATAL_FAILURE(make_skin());
-  root.width = kWidth;
-  root.height = kHeight;
+  root.width = kWidth, root.height = kHeight;
   root.add_child(new wm_test::BOX(0, 0, kWidth, kHeight, kDesk), false);
 
   // A bar in colours at 40 % and one from the skin's frames at 70 %.
@@ -141,13 +138,9 @@ TEST_F(DialogPage, ProgressBarsTextWindowConfirmationAndAboutBoxOnOnePage) {
   const int32_t row_h = area.height() / rows;
   ASSERT_GE(rows, 6);
   const int sel_y1 = area.y1 + row_h * 2 + row_h / 2, sel_y2 = area.y1 + row_h * 3 + row_h / 2;
-  input.move_to(area.x1 + 2, sel_y1);
-  input.press(1);
-  win->process();
-  input.move_to(area.x1 + 120, sel_y2);
-  win->process();
-  input.release(1);
-  win->process();
+  input.move_to(area.x1 + 2, sel_y1), input.press(1), win->process();
+  input.move_to(area.x1 + 120, sel_y2), win->process();
+  input.release(1), win->process();
   ASSERT_TRUE(win->has_selection());
 
   // A two-button confirmation with a message, and the about box.
@@ -212,8 +205,7 @@ TEST_F(DialogPage, ProgressBarsTextWindowConfirmationAndAboutBoxOnOnePage) {
 // title and build lines, and its bar shows a slider: at the bar's top end,
 // in the button's text colour, which stands out on the button's face.
 TEST_F(DialogPage, AnAboutBoxTooLowForItsTextOpensAtItsFirstRowWithItsSliderShown) {
-  root.width = kWidth;
-  root.height = kHeight;
+  root.width = kWidth, root.height = kHeight;
   default_dialog_effects() = DIALOG_EFFECTS{0};
   auto* about = new WM_ABOUT(20, 20, 440, 200);
   default_dialog_effects() = DIALOG_EFFECTS();
@@ -234,6 +226,13 @@ TEST_F(DialogPage, AnAboutBoxTooLowForItsTextOpensAtItsFirstRowWithItsSliderShow
   EXPECT_EQ(share_of(slider, bar.x, start + bar.get_slider_extent() + 2, bar.x + bar.width - 1,
                      bar.y + bar.height - 1),
             0.0);
+  // A button text colour of any alpha colours the slider; only an unset one
+  // leaves it to the body's text colour.
+  const WM_STYLE_SET kept(default_dialog_button_style());
+  default_dialog_button_style().fg_colour = 0x01204060;
+  const WM_ABOUT faint(20, 20, 440, 200);
+  set_default_dialog_button_style(kept);
+  EXPECT_EQ(faint.text_window->scrollbar_style.fg_colour, 0x01204060u);
 }
 
 }  // namespace
