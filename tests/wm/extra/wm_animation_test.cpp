@@ -159,7 +159,7 @@ TEST_F(Animation, SpritesKeepAndPutBackWhatTheyCover) {
   narrow.draw(true);
   narrow.restore_background();
   EXPECT_EQ(at_(70, 40), grey);
-  for (const int16_t outside : {0, 5}) sprite.set_frame(0, 0, outside);  // not in the strip: ignored
+  for (const int16_t f : {0, 5}) sprite.set_frame(0, 0, f);  // not in the strip: ignored
   EXPECT_EQ(sprite.get_frame(), 2);
   // A frame is copied as it is, see-through pixels included, not blended.
   const COLOUR glass = 0x80FF0000, clear = 0;
