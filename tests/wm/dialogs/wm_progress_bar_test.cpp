@@ -28,11 +28,8 @@ protected:
     TextSkinTest::SetUp();
     clear();
     for (const auto& [name, colour] :
-         {std::pair{"pb_bg", kBack}, {"pb_empty", kEmpty}, {"pb_full", kFill}, {"pb_alt", kAltInk}}) {
-      IMAGE picture(4, 4);
-      picture.fill_rect_solid(0, 0, 3, 3, &colour);
-      save_png(std::string(name) + ".png", picture);
-    }
+         {std::pair{"pb_bg", kBack}, {"pb_empty", kEmpty}, {"pb_full", kFill}, {"pb_alt", kAltInk}})
+      save_solid_png(std::string(name) + ".png", colour);
   }
   static void clear() { get_screen_image()->fill_rect_solid(0, 0, 199, 149, &kScreen); }
   // Gaps 4, 4, 2, 2, a 10 x 12 font and a total of 100; the text colours
@@ -116,8 +113,7 @@ TEST_F(ProgressBar, FillLiesWhereTheValueSaysAndNeverOutsideItsFrame) {
       ASSERT_TRUE(b->set_skin(skin, "pb", nullptr));
       if (r.value < r.total && r.alt_first < 0) b->alt_frame.clear();  // at the total it must not show
     }
-    b->total = r.total;
-    b->draw();
+    b->total = r.total, b->draw();
     const int at = vertical ? 160 : 18;
     SCOPED_TRACE(testing::Message() << r.value << "/" << r.total << " flags " << int{r.flags});
     EXPECT_EQ(std::tuple(run_of(r.seen, vertical, at), run_of(kEmpty, vertical, at), run_of(kAltInk, vertical, at).first),
@@ -152,10 +148,8 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   EXPECT_TRUE(ink_of(kEmpty).empty());
   // A bare bar with one row, or one column, inside fills just that.
   for (const auto& [w, h, fill_w, fill_h] : {std::array{100, 5, 92, 1}, {9, 20, 1, 16}}) {
-    clear();
-    b = bar(10, 40, static_cast<uint16_t>(w), static_cast<uint16_t>(h), nullptr,
-            progress_flag::NO_SHADING | progress_flag::ONLY_BAR, 100);
-    b->draw();
+    clear(), b = bar(10, 40, static_cast<uint16_t>(w), static_cast<uint16_t>(h), nullptr,
+                     progress_flag::NO_SHADING | progress_flag::ONLY_BAR, 100), b->draw();
     EXPECT_EQ(ink_of(kFill).size(), static_cast<size_t>(fill_w * fill_h)) << w;
     EXPECT_EQ(ink_of(kFill), ink_of(kFill, RECT::sized(14, 42, fill_w, fill_h))) << w;
   }
@@ -231,8 +225,7 @@ TEST_F(ProgressBar, EveryLookMatchesItsReference) {
   };
   for (const auto& r : rows) {
     auto b = bar(r.x, r.y, r.w, r.h, r.title, r.flags, r.value);
-    b->empty_colour = kEmpty;
-    b->text_colour = kInk, b->alt_text_colour = kAltInk;
+    b->empty_colour = kEmpty, b->text_colour = kInk, b->alt_text_colour = kAltInk;
     if (r.skinned) { ASSERT_TRUE(b->set_skin(skin, "pb", nullptr)); }
     if (r.text) b->set_text(r.text, false);
     b->draw();
@@ -240,8 +233,7 @@ TEST_F(ProgressBar, EveryLookMatchesItsReference) {
   WM_STYLE_SET style;
   style.drawing_flags = SSF_DRAW_BORDER;
   style.extended_flags = SSEF_PB_POSITION_TEXT_ON_BAR | SSEF_PB_NO_SHADING;
-  style.bg_colour = kBack;
-  style.highlight_colour = kFill;
+  style.bg_colour = kBack, style.highlight_colour = kFill;
   style.highlight_text_colour = kInk;
   WM_PROGRESS_BAR styled(4, 133, 64, 16, nullptr, 10, &style);
   // A loaded style's own pictures, the background too, over its colours.
@@ -252,6 +244,15 @@ TEST_F(ProgressBar, EveryLookMatchesItsReference) {
   pictured.value = 3, pictured.draw();
   styled.value = 9, styled.draw();
   EXPECT_TRUE(test_support::picture_matches_reference("dialogs4", "progress_bars", *get_screen_image()));
+  // Each of a style's flags gives the bar its flag of the same meaning.
+  const std::tuple<uint32_t, uint32_t, int> style_flags[] = {
+      {SSF_DRAW_BORDER | SSF_DONT_RESIZE_IMAGE, 0, DONT_RESIZE_IMAGES},
+      {SSF_DRAW_BORDER, SSEF_PB_DRAW_ALT_PERCENTAGE, ALT_PERCENTAGE},
+      {0, SSEF_PB_ONLY_DRAW_BAR | SSEF_PB_VERTICAL, NO_OUTER_BORDER | ONLY_BAR | VERTICAL}};
+  for (const auto& [drawing, extended, flags] : style_flags) {
+    style.drawing_flags = drawing, style.extended_flags = extended;
+    EXPECT_EQ(int{WM_PROGRESS_BAR(4, 4, 30, 20, nullptr, 1, &style).bar_flags}, flags) << extended;
+  }
 }
 
 // An 8 x 4 tiled overlay over the full frame, scrolled 10 ms per pixel at
@@ -292,9 +293,8 @@ TEST_F(ProgressBar, OverlaysScrollWithTheClock) {
 TEST_F(ProgressBar, PlatformFrameRunsAtMostOncePerSecond) {
   test_support::INPUT_DRIVER input(5000999);
   static int frames = 0;
-  frames = 0;
+  frames = 0, WM_PROGRESS_BAR::last_poll_second = -1;
   WM_PROGRESS_BAR::set_platform_frame([] { ++frames; });
-  WM_PROGRESS_BAR::last_poll_second = -1;
   auto b = bar(10, 10, 100, 20, nullptr, 0);
   const struct {
     uint32_t advance;
