@@ -120,8 +120,7 @@ TEST_F(WmImage, CallsBackPerClickMaskWithThePoint) {
     for (int i = 0; i < 3; ++i) image.process();
     wm_test::held_keys.clear();
     input.release(1);
-    image.process();
-    image.process();
+    for (int i = 0; i < 2; ++i) image.process();
     EXPECT_EQ(calls, row.expected);
     EXPECT_EQ(image.click_x, -1);
     EXPECT_EQ(image.click_y, -1);
@@ -138,10 +137,11 @@ TEST_F(WmImage, FitsThePictureToItsSize) {
     image.set_size(8, 1, false);
     ASSERT_EQ(image.image.width, 8);
     int blends = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
       blends += image.image.pixels[i] != kRed && image.image.pixels[i] != kBlue;
-    }
     EXPECT_EQ(blends > 0, !fast);  // nearest neighbour keeps pure colours
+    image.draw();  // a picture one pixel tall shows as well
+    EXPECT_EQ(pixel(7, 0), image.image.pixels[7]);
   }
 
   test_support::ScratchDir dir;

@@ -243,7 +243,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   WM_BUTTON* deep = more->get_popup()->add_item("Deep", note, 0, 0, false);
   root.add_overlay(parent, false);
   frames(20, more);  // resting on it opens it
-  click_on(deep);
+  EXPECT_EQ(click_on(deep), page_action::NONE);  // its answer of 0 is the frame's
   frames(2);
   EXPECT_EQ(std::pair(heard.back(), parent->visible), std::pair(std::string("Deep"), uint8_t{0}));
 }
