@@ -230,11 +230,9 @@ TEST_F(ScrollbarInput, ABarTooShortForItsPartsIsClampedNotFatal) {
   WM_STYLE_SET huge;
   huge.scrollbar_slider_width = 40000;
   PARAMETER h;
-  h.set_type(PARAMETER::I32);
-  h.set_int(PARAMETER::MAXIMUM, 100);
+  const auto narrowed = make_bar(h, false, 0);  // h from 0 to 100
   EXPECT_EQ(WM_SCROLLBAR(10, 10, 25, 109, &h, &huge, nullptr, 0, 0).get_slider_extent(), 100);
   // Made narrower only, a horizontal bar lays its parts out again.
-  const auto narrowed = make_bar(h, false, 0);
   narrowed->set_size(60, 16, false);
   EXPECT_EQ(narrowed->get_travel(), 10);
   dirty_rectangles().clear();
@@ -325,14 +323,14 @@ protected:
 COLOUR frame_colour(int i) { return 0xFF000000u + static_cast<COLOUR>(i + 1) * 0x0F0F01u; }
 
 TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
-  const char* names[] = {"bar",           "bar_disabled",   "bar_over",    "slider_up",
-                         "slider_down",   "slider_disabled", "slider_over", "less_up",
-                         "less_down",     "less_disabled",   "less_over",   "more_up",
-                         "more_down",     "more_disabled",   "more_over"};
+  const char* names[] = {"bar", "bar_disabled", "bar_over", "slider_up", "slider_down",
+                         "slider_disabled", "slider_over", "less_up", "less_down", "less_disabled",
+                         "less_over", "more_up", "more_down", "more_disabled", "more_over"};
   for (int i = 0; i < WM_SCROLLBAR::FRAME_COUNT; ++i) {
     IMAGE picture(4, 4);
-    const COLOUR c = frame_colour(i);
+    const COLOUR c = frame_colour(i), clear = 0;
     picture.fill_rect_solid(0, 0, 3, 3, &c);
+    if (i < 3) picture.fill_rect_solid(0, 3, 3, 3, &clear);  // the track's end is see-through
     ASSERT_NO_FATAL_FAILURE(save(std::string("sb_") + names[i], picture));
   }
   test_support::INPUT_DRIVER input;
@@ -342,7 +340,8 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   ASSERT_TRUE(bar->load_images(skin, "sb", nullptr));
 
   using enum WM_SCROLLBAR::FRAME;
-  // (more button, track, slider, less button) probed at along 17, 30, 60, 100.
+  // The track's see-through last pixel, 94, shows the black screen, not the less
+  // button; then (more button, track, slider, less button) probed at 17, 30, 60, 100.
   const struct {
     const char* state;
     int16_t pointer_along;  // 110 and 150: off the bar
@@ -378,9 +377,10 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
     v.set_int(PARAMETER::VALUE, 50);  // the slider stays at 50..69 for the probes
     bar->process();
     wm_test::paint_table(bar.get());
-    EXPECT_EQ((std::vector<COLOUR>{pixel(17, 17), pixel(17, 30), pixel(17, 60), pixel(17, 100)}),
-              (std::vector<COLOUR>{frame_colour(r.more), frame_colour(r.track), frame_colour(r.slider),
-                                   frame_colour(r.less)}));
+    std::vector<COLOUR> seen;
+    for (const int16_t along : {94, 17, 30, 60, 100}) seen.push_back(pixel(17, along));
+    EXPECT_EQ(seen, (std::vector<COLOUR>{0xFF000000, frame_colour(r.more), frame_colour(r.track),
+                                         frame_colour(r.slider), frame_colour(r.less)}));
   }
   input.release(1);  // letting the dragged slider go repaints it
   bar->process();
