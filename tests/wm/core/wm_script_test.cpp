@@ -158,10 +158,8 @@ TEST_F(Script, Backgrounds) {
       {"half clear", [](WM_STYLE_SET& s) { s.bg_colour = 0x80000080; }, 0xFF3F3F7F, 0xFF3F3F7F, 0xFF3F3F7F},
       {"skin frame",
        [](WM_STYLE_SET& s) {
-         s.set_image_filename("lbl");
-         strcpy(s.image_path, "$APP/skin");
-         s.bg_colour = COLOUR_INVISIBLE;
-         s.load_images();
+         s.set_image_filename("lbl"), strcpy(s.image_path, "$APP/skin");
+         s.bg_colour = COLOUR_INVISIBLE, s.load_images();
        },
        red, red, red},
   };
@@ -381,10 +379,8 @@ TEST_F(Script, FlashesWithBlinkBitFive) {
 
 TEST_F(Script, FitsItsTextWhenTheFarCornerComesFirst) {
   WM_STYLE_SET style = plain(0);
-  style.border_left_gap = 3;
-  style.border_right_gap = 4;
-  style.border_top_gap = 5;
-  style.border_bottom_gap = 6;
+  style.border_left_gap = 3, style.border_right_gap = 4;
+  style.border_top_gap = 5, style.border_bottom_gap = 6;
   const int32_t text_w = get_screen_image()->get_text_width(255, 12, 12, "Tooltip text");
   ASSERT_GT(text_w, 40);
   WM_SCRIPT fitted(0, 0, -5, -3, &style, "Tooltip text");
@@ -418,6 +414,8 @@ TEST_F(Script, SetTextRedrawsAndOnlyGrows) {
   WM_STYLE_SET style = plain(0);
   WM_SCRIPT label(10, 10, 39, 29, &style, "a");
   label.visible = 1;
+  label.text_flags |= script_flag::ICON_LEFT | script_flag::ICON_ATTACHED;
+  label.icon.create(4, 4), label.icon.clear(&kInk, true);
   const char* long_text = "longer";
   const int32_t wanted = get_screen_image()->get_text_width(255, 65535, -1, long_text) + 1;
   const struct {
@@ -435,6 +433,8 @@ TEST_F(Script, SetTextRedrawsAndOnlyGrows) {
     for (int32_t i = 0; i < dirty_rectangles().count(); ++i)
       right = std::max(right, dirty_rectangles().entry(i).x2);
     EXPECT_EQ(right, 10 + row.width - 1) << row.text;
+    label.draw();  // an icon beside a text too long for the label is cut at its edge
+    EXPECT_EQ(ink_of(0, 0, 9, 49, kScreen).x2, -1) << row.text;
   }
 }
 
