@@ -57,10 +57,7 @@ protected:
     TextSkinTest::TearDown();
     EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
   }
-  void clear_screen() {
-    const COLOUR c = kScreen;
-    get_screen_image()->fill_rect_solid(0, 0, 199, 149, &c);
-  }
+  void clear_screen() { get_screen_image()->fill_rect_solid(0, 0, 199, 149, &kScreen); }
   // One frame: the fake clock becomes the frame clock, then the button (or
   // its root) is processed.
   int32_t frame(WM_SCREEN_OBJECT& o) {
@@ -468,7 +465,8 @@ TEST_F(Button, PressedOffsetMovesTheContentOnce) {
           at = {std::min(at.first, px), std::min(at.second, py)};
     return at;
   };
-  for (uint32_t align : {0u, uint32_t{SSF_LEFT_JUSTIFY_TEXT}, uint32_t{SSF_RIGHT_JUSTIFY_TEXT}}) {
+  for (uint32_t align : {0u, uint32_t{SSF_LEFT_JUSTIFY_TEXT}, uint32_t{SSF_RIGHT_JUSTIFY_TEXT},
+                         uint32_t{SSF_RIGHT_JUSTIFY_TEXT | SSF_ICON_BOTTOM}}) {
     std::pair<int, int> text[2];
     for (uint8_t pressed : {0, 1}) {
       clear_screen();
@@ -476,14 +474,15 @@ TEST_F(Button, PressedOffsetMovesTheContentOnce) {
       style.border_left_gap = 12;
       style.extended_flags = SSEF_RIGHT_ARROW;
       WM_BUTTON b(20, 20, 119, 49, &style, "Mm", nullptr, nullptr, 0, 0, 2);
-      b.icon.create(4, 4);
-      b.icon.fill_rect_solid(0, 0, 3, 3, &red);
+      b.icon.create(4, 3);
+      b.icon.fill_rect_solid(0, 0, 3, 2, &red);
       b.text_colour = yellow;
       b.pressed = pressed;
       b.draw();
       text[pressed] = top_left_of(yellow);
-      // Centred in the left gap strip (x 20..32, y 24..45).
-      EXPECT_EQ(top_left_of(red), std::make_pair(24 + pressed, 33 + pressed)) << align;
+      // Centred in the left gap strip (x 20..32, y 24..45), or its corner below (y 45..49).
+      const int icon_y = align & SSF_ICON_BOTTOM ? 46 : 33;
+      EXPECT_EQ(top_left_of(red), std::make_pair(24 + pressed, icon_y + pressed)) << align;
     }
     EXPECT_EQ(text[1].first - text[0].first, 1) << align;
     EXPECT_EQ(text[1].second - text[0].second, 1) << align;
