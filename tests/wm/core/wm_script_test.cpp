@@ -51,10 +51,7 @@ class Script : public wm_test::TextSkinTest {
     WM_SCREEN_OBJECT::set_frame_clock(0);
     clear_screen();
   }
-  void clear_screen() {
-    const COLOUR c = kScreen;
-    get_screen_image()->fill_rect_solid(0, 0, 199, 149, &c);
-  }
+  void clear_screen() { get_screen_image()->fill_rect_solid(0, 0, 199, 149, &kScreen); }
   // A plain style: no border, gaps of 2, 12-pixel text in white on blue.
   static WM_STYLE_SET plain(uint32_t drawing_flags) {
     WM_STYLE_SET s;
@@ -295,6 +292,8 @@ TEST_F(Script, TooWideTextsEndInAnEllipsisOrLoseTheirMiddle) {
   const std::string ellipsis = "…";
   EXPECT_EQ(system_text_to_utf8(text_ellipsis(s, font).c_str()), ellipsis);
   EXPECT_EQ(text_ellipsis(s, {100, 65535, -1}), "...");  // a slot without a font
+  // With no surface to measure on a text is kept whole; no text is an empty one.
+  EXPECT_EQ(fit_text_end(nullptr, font, "abc", 1) + fit_text_middle(s, font, nullptr, 1), "abc");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text + " in " + r.fits);
     const std::string text = utf8_to_system_text(r.text.c_str(), r.text.size());
