@@ -80,6 +80,8 @@ TEST(DirtyRectangles, PaintingDropsAdditionsAndScopedEntryRestores) {
   EXPECT_EQ(t.entry(0), (RECT{0, 0, 9, 9}));
   t.clear();
   EXPECT_EQ(std::tuple(t.count(), t.entry(0), t.is_painting()), std::tuple(0, RECT{}, false));  // nothing left
+  t.set_current_index(0);  // an emptied table has no entry to paint, whatever it held
+  EXPECT_FALSE(t.is_painting());
   {
     // An empty table lends entry 0 and is empty again afterwards.
     DIRTY_RECTANGLES::SCOPED_ENTRY scope(t, {1, 1, 2, 2});
