@@ -95,9 +95,7 @@ protected:
     return entry ? entry->refs : 0xDEAD;
   }
 
-  IMAGE pic;
-  IMAGE other;
-  IMAGE pic2;  // pic's size, other pixels
+  IMAGE pic, other, pic2;  // pic2: pic's size, other pixels
 };
 
 }  // namespace
@@ -255,7 +253,9 @@ TEST_F(ImageCache, ReloadReadsTheFileAgain) {
     EXPECT_EQ(cache.get(kSkin, late.c_str()), nullptr);
     save(late.c_str(), pic);
     cache.reload_all();
-    EXPECT_EQ(cache.get_width(cache.get(kSkin, late.c_str())), pic.width);  // its own size once it loads
+    IMAGE* got = cache.get(kSkin, late.c_str());  // once it loads: its own size, all to repaint
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::tuple(got->width, got->dirty_rect()), std::tuple(pic.width, got->extent()));
   }
 }
 
