@@ -39,11 +39,8 @@ void put_u16(std::string& out, uint16_t v) {
 // A PCX file from a header, coded data and a palette of (index, 0xRRGGBB).
 std::string make_pcx(const HEADER& h, const std::string& data,
                      const std::vector<std::pair<int, uint32_t>>& colours, uint8_t marker = 12) {
-  std::string out;
-  out += static_cast<char>(h.manufacturer);
-  out += '\x05';
-  out += static_cast<char>(h.encoding);
-  out += static_cast<char>(h.bits);
+  std::string out = {static_cast<char>(h.manufacturer), '\x05', static_cast<char>(h.encoding),
+                     static_cast<char>(h.bits)};
   for (uint16_t v : {h.x_min, h.y_min, h.x_max, h.y_max, uint16_t{72}, uint16_t{72}})
     put_u16(out, v);
   out += std::string(48 + 1, '\0');
@@ -305,10 +302,12 @@ TEST_F(PcxFiles, SizeBeyondWhatTheDataCanCodeIsRefusedBeforeDecoding) {
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(device.position, 128u);
   }
-  // Exactly what the data codes still loads: two runs of 63.
-  IMAGE image;
-  ASSERT_TRUE(load_bytes(image, make_pcx(header_for(126, 1), data, {{1, 0x445566}})));
-  EXPECT_EQ(image.pixels[125], 0xFF445566u);
+  // Exactly what the data codes still loads: two runs of 63, then one byte or one run more.
+  for (const auto& [w, tail] : {std::pair{126, ""}, {127, "\x01"}, {128, "\xC2\x01"}}) {
+    IMAGE image;
+    ASSERT_TRUE(load_bytes(image, make_pcx(header_for(w, 1), data + tail, {{1, 0x445566}}))) << w;
+    EXPECT_EQ(image.pixels[w - 1], 0xFF445566u);
+  }
 }
 
 TEST_F(PcxFiles, EverySizeFromOnePixelToTheLargestLoads) {
