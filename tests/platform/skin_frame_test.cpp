@@ -190,8 +190,7 @@ TEST_F(SkinFrame, NineSliceSetLoadsAtNaturalSizes) {
     SKIN_FRAME frame(&cache);
     EXPECT_TRUE(frame.load(kSkin, "frm", skin_load_flags));
     EXPECT_TRUE(frame.is_loaded());
-    ASSERT_NE(frame.top_left, nullptr);
-    ASSERT_NE(frame.bottom_right, nullptr);
+    ASSERT_TRUE(frame.top_left && frame.bottom_right);
     EXPECT_EQ(pixel(*frame.top_left, 3, 2), pixel(slice("top_left"), 3, 2));
     EXPECT_EQ(std::tuple(frame.mid_mid->width, frame.colay, frame.composite), std::tuple(3, nullptr, nullptr));
     // With the start-up flags a missing picture leaves no entry behind.
@@ -241,19 +240,20 @@ TEST_F(SkinFrame, MissingTopLeftGoesOnToTheThreeSliceNames) {
   EXPECT_EQ(std::tuple(frame.top_mid, frame.top_right, frame.bottom_mid), std::tuple(nullptr, nullptr, nullptr));
 }
 
-TEST_F(SkinFrame, VerticalSetWithoutItsBottomFallsBackToAPlainCentre) {
-  IMAGE top, mid;
-  save_picture("lone_top", top, 4, 2, 0xA00000);
-  save_picture("lone_mid", mid, 3, 3, 0xB00000);
-  SKIN_FRAME frame(&cache);
-  EXPECT_FALSE(frame.load(kSkin, "lone", skin_load_flags));
-  EXPECT_NE(frame.top_mid, nullptr);
-  ASSERT_TRUE(frame.is_loaded());
-  IMAGE target(10, 10);
-  frame.draw(0, 0, 6, 4, 0, &target, BLIT_COPY);
-  // The centre at (7 - 3) / 2, (5 - 3) / 2.
-  EXPECT_EQ(pixels_at(*frame.composite, {{2, 1}, {4, 3}, {0, 0}}),
-            (std::vector<uint32_t>{pixel(mid, 0, 0), pixel(mid, 2, 2), COLOUR_INVISIBLE}));
+TEST_F(SkinFrame, ThreeSliceSetWithoutItsLastEndFallsBackToAPlainCentre) {
+  for (const std::string base : {"lone", "solo"}) {  // a top and a middle; a left and a middle
+    IMAGE end, mid;
+    save_picture(base + (base == "lone" ? "_top" : "_left"), end, 4, 2, 0xA00000);
+    save_picture(base + "_mid", mid, 3, 3, 0xB00000);
+    SKIN_FRAME frame(&cache);
+    EXPECT_FALSE(frame.load(kSkin, base.c_str(), skin_load_flags)) << base;
+    ASSERT_TRUE(frame.is_loaded() && (base == "lone" ? frame.top_mid : frame.mid_left));
+    IMAGE target(10, 10);
+    frame.draw(0, 0, 6, 4, 0, &target, BLIT_COPY);
+    // The centre at (7 - 3) / 2, (5 - 3) / 2.
+    EXPECT_EQ(pixels_at(*frame.composite, {{2, 1}, {4, 3}, {0, 0}}),
+              (std::vector<uint32_t>{pixel(mid, 0, 0), pixel(mid, 2, 2), COLOUR_INVISIBLE}));
+  }
 }
 
 TEST_F(SkinFrame, NothingFoundAndNoCache) {
