@@ -267,17 +267,19 @@ TEST_F(JpegFiles, WriteFailuresAreReported) {
 
 // ---- Stretching while decoding
 
-TEST_F(JpegFiles, TwiceTheWidthRepeatsPixelsToTheLeft) {
-  std::string jpeg = picture_jpeg(4, 3);
-  IMAGE natural, wide;
-  ASSERT_TRUE(load_bytes(natural, jpeg));
-  ASSERT_TRUE(load_bytes(wide, jpeg, 8, -1));
-  ASSERT_EQ(std::tuple(wide.width, wide.height), std::tuple(8, 3));
-  // Source column i lands in 7 * i / 3; gaps repeat the pixel to the left.
+TEST_F(JpegFiles, TwiceTheSizeRepeatsPixelsToTheLeftAndAbove) {
+  std::string jpeg = picture_jpeg(4, 2);
+  IMAGE source, big;
+  ASSERT_TRUE(load_bytes(source, jpeg));
+  // Column i lands in 7 * i / 3, row j in 3 * j at twice the height; gaps repeat left and above.
   const int from[8] = {0, 0, 1, 1, 2, 2, 2, 3};
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(wide.pixels[j * wide.stride + i], natural.pixels[j * natural.stride + from[i]]) << i << "," << j;
+  for (const auto& [h, rows] : {std::pair{-1, std::vector{0, 1}}, {4, std::vector{0, 0, 0, 1}}}) {
+    ASSERT_TRUE(load_bytes(big, jpeg, 8, static_cast<int16_t>(h)));
+    ASSERT_EQ(std::tuple(big.width, static_cast<size_t>(big.height)), std::tuple(8, rows.size()));
+    for (int j = 0; j < big.height; ++j)
+      for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(big.pixels[j * big.stride + i], source.pixels[rows[j] * source.stride + from[i]]);
+  }
 }
 
 TEST_F(JpegFiles, ShrinkingKeepsTheRowsAndColumnsTheRuleNames) {
@@ -297,9 +299,7 @@ TEST_F(JpegFiles, ShrinkingKeepsTheRowsAndColumnsTheRuleNames) {
 }
 
 TEST_F(JpegFiles, OnePixelSourcesFillTheWholeTarget) {
-  struct CASE {
-    int w, h, tw, th;
-  };
+  struct CASE { int w, h, tw, th; };
   for (CASE c : {CASE{5, 1, 5, 3}, CASE{1, 4, 3, 4}, CASE{1, 1, 4, 4}, CASE{5, 1, 2, 6}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     IMAGE source;
