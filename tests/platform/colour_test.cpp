@@ -454,12 +454,12 @@ TEST_F(ColourReport, DarkenOutsideTheRangeChangesNothingAndSetsTheError) {
 TEST_F(ColourReport, WritesCodeFileAndLineWhenTheStreamHasOutput) {
   platform_debug_stream().flags = DEBUG_TO_CONSOLE;
   set_last_error(0x0123, nullptr);
-  ::testing::internal::CaptureStdout();
-  report_last_error_at("some/file", 77);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("some/file"), std::string::npos) << out;
-  EXPECT_NE(out.find("77"), std::string::npos) << out;
-  EXPECT_NE(out.find("0123"), std::string::npos) << out;
+  for (const std::string& file : {std::string("some/file"), std::string(300, 'f')}) {  // cut at 255
+    ::testing::internal::CaptureStdout();
+    report_last_error_at(file.c_str(), 77);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(" + file.substr(0, 255) + ",77) Last error 0123: "), out.npos) << out;
+  }
 }
 
 TEST_F(ColourReport, DarkenOutOfRangeReportsItsLocation) {
@@ -468,8 +468,7 @@ TEST_F(ColourReport, DarkenOutOfRangeReportsItsLocation) {
   COLOUR pixel = 0xFF808080u;
   colour_darken(&pixel, 101);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("(include/colour,214)"), std::string::npos) << out;
-  EXPECT_NE(out.find("1000"), std::string::npos) << out;
+  EXPECT_NE(out.find("(include/colour,214) Last error 1000: "), std::string::npos) << out;
   EXPECT_EQ(pixel, 0xFF808080u);
 }
 
