@@ -374,18 +374,18 @@ TEST(ImageCircle, WithoutAntialiasPixelsAreBlendedOnceOrTwice) {
     }
   EXPECT_GT(edge, 0);  // lightly covered rim pixels
 
-  // The shading kind without antialias blends once where it blends at all.
-  IMAGE shade(21, 21);
-  fill_all(shade, 0xFF203040u);
-  shade.draw_circle(10, 10, 6, &glass, 50, IMAGE::CIRCLE_SHADE, 0, false);
-  for (int j = 0; j < 21; ++j)
-    for (int i = 0; i < 21; ++i) {
-      uint32_t p = at(shade, i, j);
-      EXPECT_TRUE(p == 0xFF203040u || p == once) << i << "," << j;
-      if (distance(i, j) <= 5.0) {
-        EXPECT_EQ(p, once) << i << "," << j;
-      }
-    }
+  // The shading kind without antialias blends once, just where the disc blends twice: four or
+  // more of a pixel's nine samples inside (radius 3 has pixels with exactly four).
+  for (const int16_t r : {6, 3}) {
+    SCOPED_TRACE(r);
+    IMAGE disc(21, 21), shade(21, 21);
+    for (IMAGE* each : {&disc, &shade}) fill_all(*each, 0xFF203040u);
+    disc.draw_circle(10, 10, r, &glass, 0, IMAGE::CIRCLE_DISC, 0, false);
+    shade.draw_circle(10, 10, r, &glass, 50, IMAGE::CIRCLE_SHADE, 0, false);
+    for (int j = 0; j < 21; ++j)
+      for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(at(shade, i, j), at(disc, i, j) == twice ? once : 0xFF203040u) << i << "," << j;
+  }
 }
 
 TEST(ImageCircle, AntialiasGivesEdgePixelsTheirShareOfAlpha) {
