@@ -339,21 +339,19 @@ TEST(ImageXorRect, DrawnTwiceRestoresColoursAndLeavesTouchedPixelsOpaque) {
   IMAGE before;
   before.copy(image);
   const COLOUR colour = 0x80FF00FFu;
-  image.draw_xor_rect(1, 1, 4, 3, &colour);
+  image.draw_xor_rect(0, 0, 4, 3, &colour);  // its top and left on the image edges
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 6; ++i) {
-      bool corner = (i == 1 || i == 4) && (j == 1 || j == 3);
-      bool edge =
-          (i >= 1 && i <= 4 && (j == 1 || j == 3)) || (j >= 1 && j <= 3 && (i == 1 || i == 4));
+      bool corner = (i == 0 || i == 4) && (j == 0 || j == 3);
+      bool edge = (i <= 4 && (j == 0 || j == 3)) || (j <= 3 && (i == 0 || i == 4));
       uint32_t b = at(before, i, j);
       uint32_t expected = corner ? b | 0xFF000000u : edge ? (b ^ colour) | 0xFF000000u : b;
       EXPECT_EQ(at(image, i, j), expected) << i << "," << j;
     }
-  image.draw_xor_rect(4, 3, 1, 1, &colour);
+  image.draw_xor_rect(4, 3, 0, 0, &colour);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 6; ++i) {
-      bool edge =
-          (i >= 1 && i <= 4 && (j == 1 || j == 3)) || (j >= 1 && j <= 3 && (i == 1 || i == 4));
+      bool edge = (i <= 4 && (j == 0 || j == 3)) || (j <= 3 && (i == 0 || i == 4));
       uint32_t b = at(before, i, j);
       EXPECT_EQ(at(image, i, j), edge ? b | 0xFF000000u : b) << i << "," << j;
     }
@@ -361,13 +359,13 @@ TEST(ImageXorRect, DrawnTwiceRestoresColoursAndLeavesTouchedPixelsOpaque) {
 
 TEST(ImageXorRect, SidesCutAwayAreNotDrawnAndAlphaZeroDrawsNothing) {
   IMAGE image(6, 6);
-  image.set_clip_rect(2, 0, 5, 5);
+  image.set_clip_rect(2, 1, 4, 3);
   reset_dirty(image);
   const COLOUR colour = 0xFF0000FFu;
   image.draw_xor_rect(0, 1, 4, 3, &colour);
   const POINTS drawn = painted(image);
-  // Top and bottom rows over the cut width; the left column was cut away;
-  // the right column's ends are flipped twice (back to black, opaque).
+  // Top and bottom rows over the cut width; the left column was cut away; the right column's
+  // ends are flipped twice (back to black, opaque). Sides on the clip's edges are drawn.
   POINTS expected = {{2, 1}, {3, 1}, {2, 3}, {3, 3}, {4, 2}, {4, 1}, {4, 3}};
   EXPECT_EQ(drawn, expected);
   EXPECT_EQ(at(image, 4, 1), 0xFF000000u);
@@ -406,13 +404,13 @@ TEST(ImageRect, FullOutlineBlendsEachPixelOnceAndOnePixelRectanglesTwice) {
       EXPECT_EQ(at(image, i, j), edge ? once : 0xFF204060u) << i << "," << j;
     }
 
-  // A one-pixel rectangle: the left and right columns are the same pixel.
+  // A one-pixel rectangle: the left and right columns are the same pixel, here in the corner
+  // of the clip.
   IMAGE dot(3, 3);
   fill_all(dot, 0xFF204060u);
-  dot.draw_rect(1, 1, 1, 1, &glass, 1, IMAGE::ALL_SIDES);
-  EXPECT_EQ(at(dot, 1, 1), expected_blend(once, glass));
-  EXPECT_EQ(at(dot, 0, 1), 0xFF204060u);
-  EXPECT_EQ(at(dot, 2, 1), 0xFF204060u);
+  dot.draw_rect(0, 0, 0, 0, &glass, 1, IMAGE::ALL_SIDES);
+  EXPECT_EQ(at(dot, 0, 0), expected_blend(once, glass));
+  EXPECT_EQ(std::pair(at(dot, 1, 0), at(dot, 0, 1)), std::pair(0xFF204060u, 0xFF204060u));
 }
 
 TEST(ImageRect, WidthThreeDrawsOutlinesAtMinusOneZeroAndPlusOne) {
@@ -440,7 +438,7 @@ TEST(ImageRect, WidthThreeDrawsOutlinesAtMinusOneZeroAndPlusOne) {
 
 TEST(ImageRect, ClippedSidesAreDroppedAndRowsRunToTheClipEdge) {
   IMAGE image(8, 6);
-  image.set_clip_rect(2, 0, 7, 5);
+  image.set_clip_rect(2, 1, 5, 4);  // the top, right and bottom sides on its edges are drawn
   reset_dirty(image);
   image.draw_rect(0, 1, 5, 4, &kRed, 1, IMAGE::ALL_SIDES);
   const POINTS drawn = painted(image);
@@ -559,7 +557,7 @@ TEST(ImageDarken, ChannelsScaleByPercentAndAlphaStays) {
   image.darken_rect(0, 0, 0, 0, 0);
   image.darken_rect(0, 0, 0, 0, -30);
   EXPECT_EQ(at(image, 0, 0), 0x807F3F00u);
-  image.darken_rect(0, 0, 0, 0, 170);  // taken as 100
+  image.darken_rect(0, 0, 0, 0, 101);  // taken as 100
   EXPECT_EQ(at(image, 0, 0), 0x80000000u);
   image.darken_rect(1, 0, 1, 0, 33);  // 100 x 67 / 100 = 67, 50 -> 33, 5 -> 3
   EXPECT_EQ(at(image, 1, 0), 0x11432103u);
