@@ -574,6 +574,7 @@ TEST_F(InstallWorker, UnusableFoldersReportAPathError) {
       {"$ROOT0/inst", "", home + "/gone: No such file or directory", home + "/gone"},
       {"$ROOT5/inst", "", "$ROOT5: No such file or directory"},
       {"inst", "", "inst: not a folder path the installer can use"},
+      {"$ROOT0/inst", "l", "l: not a folder path the installer can use"},
       // The system folder cannot be made: /opt is missing under the root.
       {"$ROOT0/inst", "", root + "/opt: No such file or directory", "", 1},
   };

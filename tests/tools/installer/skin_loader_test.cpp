@@ -23,10 +23,7 @@ using test_support::write_file;
 class SkinLoader : public test_support::ScratchSkinTest {
 protected:
   SkinLoader() : ScratchSkinTest("skin_test") {}
-  void TearDown() override {
-    toolkit.restore();
-    ScratchSkinTest::TearDown();
-  }
+  void TearDown() override { toolkit.restore(); ScratchSkinTest::TearDown(); }
   std::string sub(const std::string& group) {
     mkdir((skin.path + ("/" + group)).c_str(), 0755);
     return skin.path + ("/" + group + "/");
@@ -121,6 +118,9 @@ TEST_F(SkinLoader, BlockRoundTripsByteForByteAndShortBlocksFail) {
     MEMORY_DEVICE first, second;
     first.swap = second.swap = swap;
     ASSERT_TRUE(write_skin(data, &first));
+    MEMORY_DEVICE full;  // a disk that fills up at any byte fails the write
+    for (full.capacity = 0; full.capacity < first.bytes.size(); ++full.capacity, full.position = 0)
+      EXPECT_FALSE(write_skin(data, &full)) << "full at byte " << full.capacity;
     toolkit.restore();  // a fresh model and the built-in look take it all
     DATABASE copy;
     MEMORY_DEVICE in(first.bytes);
@@ -161,7 +161,6 @@ TEST_F(SkinLoader, SkinFileModeAndPackedSkin) {
   // An output folder that cannot be written: no block, no leftovers.
   FOLDER absent;
   ASSERT_TRUE(absent.set_absolute(scratch.file("absent").c_str()));
-
   for (const char* dir : {"app/data", "app/data/kiv"})
     ASSERT_EQ(mkdir(scratch.file(dir).c_str(), 0755), 0);
   ASSERT_TRUE(skin.set_absolute(scratch.file("app/data/kiv").c_str()));
@@ -191,8 +190,7 @@ TEST_F(SkinLoader, SkinFileModeAndPackedSkin) {
   // An executable image whose one section header ends at byte 128.
   std::string elf(128, '\0');
   elf.replace(0, 6, "\x7f" "ELF\x02\x01");
-  elf[0x28] = elf[0x3A] = 64;
-  elf[0x3C] = 1;
+  elf[0x28] = elf[0x3A] = 64, elf[0x3C] = 1;
   // A block written with big-endian integers reads the same behind an
   // order byte that asks for them (1, or 255 as a writer's marker), and
   // not behind 0. A program whose path is as long as a path may be (2047
