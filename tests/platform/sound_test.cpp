@@ -239,6 +239,7 @@ TEST_F(SoundTest, WavFilesBecomeStereoFramesAt44100) {
     std::vector<int16_t> expected;
   } rows[] = {
       {"16-bit stereo as it is", {}, stereo, {100, -200, 32767, -32768}},
+      {"a 17-byte format subchunk", {.format_size = 17}, stereo, {100, -200, 32767, -32768}},
       {"an 18-byte format subchunk", {.format_size = 18}, stereo, {100, -200, 32767, -32768}},
       {"8-bit mono at 22050 Hz, every frame twice",
        {.channels = 1, .rate = 22050, .bits = 8},
@@ -251,13 +252,23 @@ TEST_F(SoundTest, WavFilesBecomeStereoFramesAt44100) {
       {"a trailing odd byte is no frame", {}, stereo + "x", {100, -200, 32767, -32768}},
       {"another subchunk before the data", {.between = "LIST" + le32(4) + "abcd"}, stereo, {100, -200, 32767, -32768}},
   };
+  // The WAV trace names each subchunk the reader passes over, with its length.
+  DEBUG_STREAM& trace = wav_loading_stream();
+  const uint16_t saved_flags = (trace.has_output(), trace.flags);
+  trace.flags = DEBUG_TO_CONSOLE;
+  std::string said;
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.name);
     ts::MEMORY_DEVICE device(make_wav(row.layout, row.samples));
     WAV_SOUND sound;
-    ASSERT_EQ(decode_wav(device, sound), WAV_STATUS::OK);
+    testing::internal::CaptureStdout();
+    const WAV_STATUS status = decode_wav(device, sound);
+    said += testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, WAV_STATUS::OK);
     EXPECT_EQ(samples_of(std::string(reinterpret_cast<char*>(sound.data.get()), sound.length)), row.expected);
   }
+  trace.flags = saved_flags;
+  EXPECT_NE(said.find("'LIST' subchunk\n\tSubchunk skipped (length 4)\n"), said.npos) << said;
 }
 
 TEST_F(SoundTest, MalformedWavFilesAreRefusedAndLeaveTheBufferEmpty) {
@@ -360,16 +371,13 @@ TEST_F(SoundTest, TunesAreWrittenAsPcmWavFiles) {
                                le16(bytes * 8) + "data" + le32(data_size);
     ASSERT_EQ(wav.size(), 44 + data_size);
     EXPECT_EQ(wav.substr(0, 44), header);
-
     // The first channel as signed values; stereo frames carry it twice.
     std::vector<int> first;
     int peak = 0;
     for (uint32_t f = 0; f < row.frames; ++f) {
       size_t at = 44 + f * channels * bytes;
       int value = bytes == 2 ? samples_of(wav.substr(at, 2))[0] : static_cast<uint8_t>(wav[at]) - 127;
-      if (channels == 2) {
-        EXPECT_EQ(wav.substr(at, bytes), wav.substr(at + bytes, bytes));
-      }
+      if (channels == 2) { EXPECT_EQ(wav.substr(at, bytes), wav.substr(at + bytes, bytes)); }
       first.push_back(value);
       peak = std::max(peak, std::abs(value));
     }

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <tuple>
 
 #include "input.h"
 #include "timing.h"
@@ -100,9 +101,7 @@ TEST_F(FakeClock, FrameRateCountsWholeSeconds) {
   uint32_t minimum = 1, maximum = 1, average = 1;
   // Still in the first second: nothing measured yet.
   EXPECT_EQ(FRAME_RATE::get(&minimum, &maximum, &average), 0u);
-  EXPECT_EQ(minimum, 0u);
-  EXPECT_EQ(maximum, 0u);
-  EXPECT_EQ(average, 0u);
+  EXPECT_EQ(std::tie(minimum, maximum, average), std::make_tuple(0u, 0u, 0u));
 
   frames(101, 7);  // the first of them closes second 100: 5 + the get = 6
   EXPECT_STREQ(FRAME_RATE::report("Rate"), "Frame Rate: 6hz (Min 6hz, Max 6hz, Avg 6hz)")
@@ -112,9 +111,7 @@ TEST_F(FakeClock, FrameRateCountsWholeSeconds) {
   frames(102, 6);
   fake_ms = 103000;  // second 102: 1 + 6
   EXPECT_EQ(FRAME_RATE::get(&minimum, &maximum, &average), 7u);
-  EXPECT_EQ(minimum, 6u);
-  EXPECT_EQ(maximum, 8u);
-  EXPECT_EQ(average, 7u);  // 21 frames in 3 seconds
+  EXPECT_EQ(std::tie(minimum, maximum, average), std::make_tuple(6u, 8u, 7u));  // 21 frames in 3 s
   EXPECT_EQ(FRAME_RATE::get(nullptr, nullptr, nullptr), 7u);
 }
 

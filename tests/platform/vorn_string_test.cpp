@@ -20,7 +20,6 @@ TEST(VornString, NoTextAndEmptyTextAreDifferentStates) {
   EXPECT_EQ(none.compare(nullptr, false), 0);
   EXPECT_EQ(none.compare("", false), -1);
   EXPECT_EQ(none.compare("", true), -1);
-
   // Grow 0: emptying frees the buffer.
   VORN_STRING freed("abc", 0);
   EXPECT_EQ(freed.get_capacity(), 4);
@@ -29,7 +28,6 @@ TEST(VornString, NoTextAndEmptyTextAreDifferentStates) {
   EXPECT_EQ(freed.get_capacity(), 0);
   EXPECT_STREQ(freed.get_text_at(0), "");
   EXPECT_EQ(freed.compare("", false), -1);
-
   // Grow above 0: emptying keeps the buffer with an empty text.
   VORN_STRING kept("abc");
   EXPECT_TRUE(kept.set(nullptr));
@@ -46,7 +44,6 @@ TEST(VornString, AllocationsFollowTheGrowStepAndNeverShrink) {
   EXPECT_EQ(VORN_STRING("hello", 0).get_capacity(), 6);
   std::string sixty(60, 'x');
   EXPECT_EQ(VORN_STRING(sixty.c_str()).get_capacity(), 61);
-
   VORN_STRING s(sixty.c_str(), 10);
   EXPECT_EQ(s.get_capacity(), 61);
   s.set("short");
@@ -55,7 +52,6 @@ TEST(VornString, AllocationsFollowTheGrowStepAndNeverShrink) {
   s.clear();
   EXPECT_EQ(s.get_text(), nullptr);
   EXPECT_EQ(s.get_capacity(), 0);
-
   VORN_STRING r;
   EXPECT_TRUE(r.reserve(10));
   EXPECT_EQ(r.get_capacity(), 50);
@@ -73,7 +69,6 @@ TEST(VornString, NumbersSetAndAppend) {
   EXPECT_EQ(s.get_capacity(), 15);
   EXPECT_TRUE(s.set_short(-32768));
   EXPECT_STREQ(s.get_text(), "-32768");
-
   VORN_STRING name;
   name.append_int(7);  // no text yet: becomes the number
   EXPECT_STREQ(name.get_text(), "7");
