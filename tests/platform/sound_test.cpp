@@ -219,7 +219,6 @@ TEST_F(SoundTest, MixerThreadLivesExactlyAsLongAsSomeBuffer) {
     EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_FALSE(is_sound_mixer_running());
   EXPECT_TRUE(eventually([&] { return thread_count() == before; }));
-
   // A device that cannot open ends the mixer at once, and nothing loads.
   use_device("no_such_sound_device");
   SOUND_BUFFER buffer;
@@ -251,6 +250,8 @@ TEST_F(SoundTest, WavFilesBecomeStereoFramesAt44100) {
        {-5, -5, -5, -5, -5, -5, -5, -5}},
       {"a trailing odd byte is no frame", {}, stereo + "x", {100, -200, 32767, -32768}},
       {"another subchunk before the data", {.between = "LIST" + le32(4) + "abcd"}, stereo, {100, -200, 32767, -32768}},
+      {"only the first of two data subchunks",
+       {.between = "data" + le32(4) + sample_bytes({7, -7})}, stereo, {7, -7}},
   };
   // The WAV trace names each subchunk the reader passes over, with its length.
   DEBUG_STREAM& trace = wav_loading_stream();

@@ -85,7 +85,6 @@ TEST(VornString, AppendHandlesNullNoTextAndItsOwnText) {
   s.append("ab");
   s.append("cd");
   EXPECT_STREQ(s.get_text(), "abcd");
-
   // Appending part of itself to a string whose buffer must move.
   VORN_STRING self("abcdef", 0);
   EXPECT_TRUE(self.append(self.get_text_at(2)));
