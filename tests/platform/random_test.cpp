@@ -136,7 +136,6 @@ TEST(Random, EmptyRangesGiveZeroWithoutDrawing) {
   RANDOM reference;
   reference.seed(777);
   EXPECT_EQ(global_draw_word(), draw_word(reference));  // nothing was consumed
-
   RANDOM record;
   record.seed(1000);
   EXPECT_EQ(record.get_range(5, 5), 0);
@@ -234,7 +233,6 @@ TEST(RandomTable, UnshuffledTableListsTheNumbersTenToALine) {
       "\n};\n\n#endif";
   ASSERT_EQ(text.size(), 1235u + body.size());
   EXPECT_EQ(text.substr(1235), body);
-
   std::string header = text.substr(0, 1235);
   EXPECT_EQ(header.compare(0, 2, "/*"), 0);
   EXPECT_NE(header.find("random_table.h"), std::string::npos);
@@ -264,7 +262,6 @@ TEST(RandomTable, ShufflesKeepEveryNumberAndWidthFollowsTheDigits) {
   ASSERT_NE(open, std::string::npos);
   ASSERT_NE(close, std::string::npos);
   std::string entries = text.substr(open + 3, close - open - 3);
-
   std::vector<int> counts(150, 0);
   std::istringstream in(entries);
   std::string token;
@@ -317,7 +314,6 @@ TEST(RandomReport, TalliesMatchTheSequenceAndSkipUndrawnValues) {
   RANDOM record;
   record.seed(2024);
   ASSERT_TRUE(random_report(n, path.c_str()));
-
   std::vector<int32_t> counts(n, 0);
   for (int i = 0; i < 1966050; ++i) ++counts[static_cast<size_t>(record.get_range(0, n))];
   int32_t min_value = -1, max_value = -1, unreturned = 0;

@@ -248,6 +248,8 @@ TEST_F(SoundTest, WavFilesBecomeStereoFramesAt44100) {
        {.channels = 1, .rate = 11025},
        sample_bytes({-5}),
        {-5, -5, -5, -5, -5, -5, -5, -5}},
+      {"16-bit mono at 4000 Hz, every frame 11 times", {.channels = 1, .rate = 4000},
+       sample_bytes({9}), std::vector<int16_t>(22, 9)},
       {"a trailing odd byte is no frame", {}, stereo + "x", {100, -200, 32767, -32768}},
       {"another subchunk before the data", {.between = "LIST" + le32(4) + "abcd"}, stereo, {100, -200, 32767, -32768}},
       {"only the first of two data subchunks",
@@ -281,6 +283,8 @@ TEST_F(SoundTest, MalformedWavFilesAreRefusedAndLeaveTheBufferEmpty) {
   } rows[] = {
       {"three channels", make_wav({.channels = 3}, samples), WAV_STATUS::UNSUPPORTED},
       {"rate 0", make_wav({.rate = 0}, samples), WAV_STATUS::UNSUPPORTED},
+      {"3999 Hz, under the lowest", make_wav({.rate = 3999}, samples), WAV_STATUS::UNSUPPORTED},
+      {"data shorter than one frame", make_wav({}, sample_bytes({5})), WAV_STATUS::NOT_WAV},
       {"44101 Hz, one above the output rate", make_wav({.rate = 44101}, samples), WAV_STATUS::UNSUPPORTED},
       {"24 bits", make_wav({.bits = 24}, samples), WAV_STATUS::UNSUPPORTED},
       {"data size past the end", make_wav({.data_size = 4096}, samples), WAV_STATUS::TRUNCATED},
