@@ -75,11 +75,12 @@ TEST(RunCommand, ProgramThatCannotStartGives127) {
   // No process left for the program itself is not a missing program.
   fail_forks_below = getpid();
   EXPECT_EQ(run({"/bin/true"}, COMMAND_NO_WAIT), -1);
+  int unused[2];  // the two descriptors its report pipe would take
+  ASSERT_EQ(pipe(unused), 0);
+  for (int fd : unused) close(fd);
   fail_forks_below = 1;  // nor for the middle process: nothing it was to use stays open
-  const int lowest_free = dup(2);
-  close(lowest_free);
   EXPECT_EQ(run({"/bin/true"}, COMMAND_NO_WAIT), -1);
-  EXPECT_EQ(fcntl(lowest_free, F_GETFD), -1);
+  for (int fd : unused) EXPECT_EQ(fcntl(fd, F_GETFD), -1) << fd;
   fail_forks_below = 0;
   for (int error : {EAGAIN, ENOMEM, EACCES}) {
     fail_spawns_with = error;
@@ -158,8 +159,7 @@ TEST(RunCommand, NoWaitReturnsWhileTheProgramRunsAndLeavesNoZombie) {
 const char* const* seen_argv = nullptr;
 uint32_t seen_flags = 0;
 int fake_runner(const char* const* argv, uint32_t flags) {
-  seen_argv = argv;
-  seen_flags = flags;
+  seen_argv = argv, seen_flags = flags;
   return 77;
 }
 
