@@ -137,7 +137,6 @@ TEST(RunCommand, NoWaitReturnsWhileTheProgramRunsAndLeavesNoZombie) {
   EXPECT_EQ(run({"/bin/sh", "-c", "cat \"$0\" > \"$1\"; echo noise", fifo.c_str(), out.c_str()},
                 COMMAND_NO_WAIT | COMMAND_QUIET),
             0);
-
   int fd = -1;
   for (double end = seconds_now() + 20; fd < 0 && seconds_now() < end;) {
     fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
@@ -149,7 +148,6 @@ TEST(RunCommand, NoWaitReturnsWhileTheProgramRunsAndLeavesNoZombie) {
   for (double end = seconds_now() + 20; read_file(out) != "ping" && seconds_now() < end;)
     usleep(10000);
   EXPECT_EQ(read_file(out), "ping");
-
   // The middle process was reaped and the program belongs to init.
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

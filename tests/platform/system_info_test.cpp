@@ -1,6 +1,8 @@
 // System information: what /proc says about processors and memory (from
 // made-up files through the seams, and from this machine), the code-table
 // names, the application record and the about text.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -23,6 +26,19 @@
 using test_support::ScratchDir;
 using test_support::write_file;
 
+// While set, the first joystick's device opens this file instead.
+const char* joystick_stand_in = nullptr;
+extern "C" int open(const char* path, int flags, ...) {
+  using OPEN = int (*)(const char*, int, ...);
+  static const auto real_open = reinterpret_cast<OPEN>(dlsym(RTLD_NEXT, "open"));
+  va_list rest;
+  va_start(rest, flags);
+  const mode_t mode = flags & (O_CREAT | O_TMPFILE) ? va_arg(rest, mode_t) : 0;
+  va_end(rest);
+  if (joystick_stand_in && strcmp(path, "/dev/js0") == 0) path = joystick_stand_in;
+  return real_open(path, flags, mode);
+}
+
 namespace {
 
 class SystemInfoFiles : public testing::Test {
@@ -31,26 +47,21 @@ protected:
     set_cpuinfo_file_override(nullptr);
     set_meminfo_file_override(nullptr);
   }
-  void use_cpuinfo(const std::string& text) {
-    ASSERT_TRUE(write_file(cpuinfo_path, text));
-    set_cpuinfo_file_override(cpuinfo_path.c_str());
+  void use(const std::string& path, const std::string& text, void (*set_override)(const char*)) {
+    ASSERT_TRUE(write_file(path, text));
+    set_override(path.c_str());
   }
-  void use_meminfo(const std::string& text) {
-    ASSERT_TRUE(write_file(meminfo_path, text));
-    set_meminfo_file_override(meminfo_path.c_str());
-  }
+  void use_cpuinfo(const std::string& text) { use(cpuinfo_path, text, set_cpuinfo_file_override); }
+  void use_meminfo(const std::string& text) { use(meminfo_path, text, set_meminfo_file_override); }
   ScratchDir scratch;
   std::string cpuinfo_path = scratch.file("cpuinfo");
   std::string meminfo_path = scratch.file("meminfo");
 };
 
 std::string processor_block(int number, const char* vendor, const char* mhz) {
-  std::string block = "processor\t: " + std::to_string(number) + "\n";
-  block += std::string("vendor_id\t: ") + vendor + "\n";
-  block += "model name\t: Some processor\n";
-  block += std::string("cpu MHz\t\t: ") + mhz + "\n";
-  block += "flags\t\t: " + std::string(3000, 'f') + "\n\n";  // longer than any line buffer
-  return block;
+  return "processor\t: " + std::to_string(number) + "\nvendor_id\t: " + vendor +
+         "\nmodel name\t: Some processor\ncpu MHz\t\t: " + mhz + "\nflags\t\t: " +
+         std::string(3000, 'f') + "\n\n";  // longer than any line buffer
 }
 
 }  // namespace
@@ -64,9 +75,8 @@ TEST_F(SystemInfoFiles, CountsProcessorLinesAndReadsEverySpeed) {
   get_system_info(&info);
   ASSERT_EQ(info.cpu_count, 300);
   ASSERT_NE(info.cpu_speed, nullptr);
-  EXPECT_EQ(info.cpu_speed[0], 1200);
-  EXPECT_EQ(info.cpu_speed[1], 3400);
-  EXPECT_EQ(info.cpu_speed[299], 3400);
+  EXPECT_EQ(std::tuple(info.cpu_speed[0], info.cpu_speed[1], info.cpu_speed[299]),
+            std::tuple(1200, 3400, 3400));
   EXPECT_EQ(info.cpu_type, 1);
   EXPECT_STREQ(get_cpu_type_name(static_cast<uint32_t>(info.cpu_type)), "AMD");
 }
@@ -77,8 +87,8 @@ TEST_F(SystemInfoFiles, LinesBeforeTheFirstProcessorAreSkipped) {
   SYSTEM_INFO info;
   get_system_info(&info);
   ASSERT_EQ(info.cpu_count, 2);
-  EXPECT_EQ(info.cpu_speed[0], 2600);
-  EXPECT_EQ(std::pair(info.cpu_speed[1], info.cpu_type), std::pair(0, 2));
+  EXPECT_EQ(std::tuple(info.cpu_speed[0], info.cpu_speed[1], info.cpu_type),
+            std::tuple(2600, 0, 2));
 }
 
 TEST_F(SystemInfoFiles, MissingOrEmptyFilesLeaveOneProcessorAndNoMemory) {
@@ -92,7 +102,6 @@ TEST_F(SystemInfoFiles, MissingOrEmptyFilesLeaveOneProcessorAndNoMemory) {
   EXPECT_STREQ(get_cpu_type_name(0), "Unknown CPU type");
   EXPECT_EQ(std::tuple(info.physical_memory, info.virtual_memory, info.free_physical_memory, info.free_virtual_memory),
             std::tuple(0, 0, 0, 0));
-
   use_cpuinfo("");
   use_meminfo("MemTotal: 9999999999999 kB\nMemFree: -2048 kB\n");  // beyond 32 bits, below none
   get_system_info(&info);
@@ -235,30 +244,25 @@ TEST(SystemInfo, DescribesThisMachine) {
   EXPECT_EQ(info.os_type, 1);
   EXPECT_STREQ(get_os_type_name(info.os_type), "Intel Linux");
   EXPECT_EQ(info.os_version, sizeof(long) == 8 ? 257u : 256u);
-
   struct utsname names;
   ASSERT_EQ(uname(&names), 0);
   ASSERT_NE(info.os_build, nullptr);
   EXPECT_EQ(std::string(info.os_build), std::string(names.release) + " " + names.version);
-
   int processors = 0;
   std::ifstream cpuinfo("/proc/cpuinfo");
   for (std::string line; std::getline(cpuinfo, line);)
     if (line.rfind("processor", 0) == 0) ++processors;
   EXPECT_EQ(info.cpu_count, processors > 0 ? processors : 1);
   EXPECT_EQ(info.cpu_count, sysconf(_SC_NPROCESSORS_CONF));
-
   EXPECT_GT(info.physical_memory, 0);
   EXPECT_GE(info.virtual_memory, info.physical_memory);
   EXPECT_LE(info.free_physical_memory, info.physical_memory);
-
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
   std::string short_name(host);
   EXPECT_EQ(std::string(info.computer_name), short_name.substr(0, short_name.find('.')));
   EXPECT_LT(strnlen(info.host_name, sizeof info.host_name), sizeof info.host_name);
   EXPECT_LT(strnlen(info.ip_address, sizeof info.ip_address), sizeof info.ip_address);
-
   EXPECT_GE(info.drive_count, 2);  // the home folder and the root at least
   ASSERT_NE(info.drive_free, nullptr);
   struct statvfs root_fs {};  // drive 1 is the root: its free MiB, give or take other writers
@@ -269,6 +273,13 @@ TEST(SystemInfo, DescribesThisMachine) {
                                   info.multiple_windows, info.full_screen, info.windowed};
   EXPECT_EQ(flags, (std::vector<int>{0, 1, 1, 1, 1, 1, 3, 1, 0, 1, 1}));
   EXPECT_EQ(info.joystick1, access("/dev/js0", R_OK) == 0 || access("/dev/djs0", R_OK) == 0 ? 1 : 0);
+  joystick_stand_in = "/dev/null";  // one plugged in is opened only to see that it is there
+  const int lowest_free = dup(2);
+  close(lowest_free);
+  get_system_info(&info);
+  joystick_stand_in = nullptr;
+  EXPECT_EQ(info.joystick1, 1);
+  EXPECT_EQ(fcntl(lowest_free, F_GETFD), -1);
 }
 
 TEST(SystemInfo, CodeTableNames) {

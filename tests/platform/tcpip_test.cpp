@@ -365,7 +365,6 @@ TEST_F(TcpipTest, ListenAcceptAndTransferBothWays) {
   ASSERT_TRUE(net.listen(port));
   int16_t client = net.connect("127.0.0.1", port);
   ASSERT_EQ(client, 0);
-
   int16_t server = -1;
   uint16_t on_port = 0;
   ASSERT_TRUE(wait_until([&] { return net.accept(server, on_port); }));
@@ -379,11 +378,9 @@ TEST_F(TcpipTest, ListenAcceptAndTransferBothWays) {
           "\nclient: " + options_of(SOCK_STREAM, [&](uint16_t, uint16_t peer, bool) { return peer == port; }) +
           "\naccepted: " + options_of(SOCK_STREAM, [&](uint16_t local, uint16_t, bool listening) { return local == port && !listening; }) +
           "\n"));
-
   EXPECT_EQ(std::string(net.get_peer_text(client)), "127.0.0.1:" + std::to_string(port));
   EXPECT_THAT(std::string(net.get_peer_text(server)), StartsWith("127.0.0.1:"));
   for (int16_t slot : {2, -3}) EXPECT_STREQ(net.get_peer_text(slot), "") << slot;
-
   char buffer[16];
   EXPECT_EQ(net.receive(server, buffer, sizeof buffer), 0);  // nothing waiting yet
   EXPECT_EQ((std::tuple{net.send(client, "hello", 5), receive_text(net, server, 5)}), std::tuple(5, "hello"));
@@ -393,8 +390,7 @@ TEST_F(TcpipTest, ListenAcceptAndTransferBothWays) {
                         receive_text(net, client, 1)}), std::tuple(1, 1, "!", "?"));
 
   // Nothing else is waiting on the listener.
-  int16_t slot = 7;
-  uint16_t none = 7;
+  int16_t slot = 7; uint16_t none = 7;
   EXPECT_EQ((std::tuple{net.accept(slot, none), slot, none}), std::tuple(false, -1, 0));
 }
 
@@ -460,7 +456,6 @@ TEST_F(TcpipTest, ConnectGivesUpOnAListenerThatNeverAnswers) {
   ASSERT_EQ(bind(listener.fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
   ASSERT_EQ(::listen(listener.fd, 0), 0);
   uint16_t port = local_port_of(listener.fd);
-
   TCPIP net(4, 0, 0, 256);
   int16_t result = 0;
   int attempts = 0;
@@ -488,13 +483,11 @@ TEST_F(TcpipTest, IncomingConnectionsFindingNoSlotAreClosedOnEveryListener) {
 
   FD first = raw_connect(port_a);
   ASSERT_GE(first.fd, 0);
-  int16_t slot = -1;
-  uint16_t port = 0;
+  int16_t slot = -1; uint16_t port = 0;
   ASSERT_TRUE(wait_until([&] { return net.accept(slot, port); }));
   EXPECT_EQ(std::tuple(slot, port), std::tuple(0, port_a));
 
-  FD second = raw_connect(port_a);
-  FD third = raw_connect(port_b);
+  FD second = raw_connect(port_a), third = raw_connect(port_b);
   ASSERT_GE(second.fd, 0);
   ASSERT_GE(third.fd, 0);
   bool ever_taken = false;
@@ -510,15 +503,12 @@ TEST_F(TcpipTest, IncomingConnectionsFindingNoSlotAreClosedOnEveryListener) {
 
 TEST_F(TcpipTest, ClosedListenersRefuseAndTheirSetIsReused) {
   TCPIP net(2, 2, 0, 256);
-  uint16_t port_a = free_port(SOCK_STREAM);
-  uint16_t port_b = free_port(SOCK_STREAM);
+  uint16_t port_a = free_port(SOCK_STREAM), port_b = free_port(SOCK_STREAM);
   ASSERT_TRUE(net.listen(port_a));
   ASSERT_TRUE(net.listen(port_b));
-
   net.close_listen_ports(port_a);
   EXPECT_EQ(raw_connect(port_a).fd, -1);
   EXPECT_GE(raw_connect(port_b).fd, 0);
-
   uint16_t port_c = free_port(SOCK_STREAM);
   EXPECT_TRUE(net.listen(port_c));
   net.close_listen_ports(0);
