@@ -240,15 +240,12 @@ TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
   ASSERT_TRUE(test_support::write_file(dir.file("djs0"), event(JS_EVENT_BUTTON, 2, 1)));
   std::string prefix = dir.path() + "/";
   set_joystick_device_prefix(prefix.c_str());
-
-  JOYSTICK first;
-  first.number = 1;
+  JOYSTICK first, second, third;
+  first.number = 1, second.number = 2, third.number = 3;
   ASSERT_TRUE(read_joystick(&first));
   EXPECT_EQ(std::tuple(first.buttons, first.axes[1], first.axes[5], first.axes[0]),
             std::tuple(0x80000001u, -1234, 32767, 0));
 
-  JOYSTICK second;
-  second.number = 2;
   ASSERT_TRUE(read_joystick(&second));
   EXPECT_EQ(second.buttons, 0x4u);
 
@@ -261,8 +258,6 @@ TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
                             first.buttons == 0x80000001u && read_joystick(&second) ? 0 : 1),
               testing::ExitedWithCode(0), "");
 
-  JOYSTICK third;
-  third.number = 3;
   EXPECT_EQ(std::pair(read_joystick(&third), get_joystick_caps(&third, &caps)), std::pair(false, false));
   close_joysticks();
   set_joystick_device_prefix(dir.file("none/").c_str());
@@ -361,12 +356,7 @@ TEST_F(InputX11, PointerPositionButtonsAndWheel) {
   button(false, 3);
   ASSERT_TRUE(pump([] { return mouse.buttons == 0; }));
 
-  for (int i = 0; i < 3; ++i) {
-    button(true, 4);
-    button(false, 4);
-  }
-  button(true, 5);
-  button(false, 5);
+  for (int step : {4, 4, 4, 5}) button(true, step), button(false, step);
   settle();
   EXPECT_EQ(mouse.wheel, 2);
   EXPECT_EQ(mouse.buttons, 0u);
@@ -379,6 +369,16 @@ TEST_F(InputX11, PointerPositionButtonsAndWheel) {
   stray.xmotion.x = 7;
   dispatch_x_event(&stray);
   EXPECT_EQ(mouse.x, MOUSE::OUTSIDE);
+  move(10, 10);
+  ASSERT_TRUE(pump([] { return mouse.x == 10; }));
+  // Crossing into a child window, or one that a grab makes, is no leaving.
+  XCrossingEvent& leave = stray.xcrossing;
+  leave.type = LeaveNotify, leave.window = x11.window;
+  for (auto [m, d] : {std::pair{NotifyGrab, NotifyAncestor}, {NotifyNormal, NotifyInferior}}) {
+    leave.mode = m, leave.detail = d;
+    dispatch_x_event(&stray);
+  }
+  EXPECT_EQ(mouse.x, 10);
 }
 
 TEST_F(InputX11, LeavingTheWindowWhileDraggingReleasesEveryButton) {
