@@ -107,6 +107,9 @@ TEST_F(ConfigFileTest, AKeyOnTheLastLineIsAnEarlyEnd) {
       put(text);
       config.init("test.cfg", cached);
       if (cached) {
+        // The cache's load met the early end; a key it holds is still found cleanly.
+        EXPECT_EQ(get("a"), "1");
+        EXPECT_EQ(get_last_error(), 0);
         EXPECT_EQ(get("last"), "<failed>");
         // The walk agrees with the uncached one: the whole entries, then 257.
         ENTRIES seen;
@@ -249,14 +252,11 @@ TEST_F(ConfigFileTest, IntegersAreTheNumberThatBeginsTheValue) {
       "hex\n\t047C\ncolour\n\tFF000000\nwide\n\t123456789A\ntrailing\n\t12 \nmixed\n\t12abc\n"
       "fraction\n\t12.5\n");
   int32_t value = 7;
-  EXPECT_TRUE(config.get_int("big", value));
-  EXPECT_EQ(value, INT32_MAX);
-  EXPECT_TRUE(config.get_int("small", value));
-  EXPECT_EQ(value, INT32_MIN);
-  for (const char* key : {"trailing", "mixed", "fraction"}) {
+  for (const auto& [key, wanted] : {std::pair{"big", INT32_MAX}, {"small", INT32_MIN},
+                                    {"trailing", 12}, {"mixed", 12}, {"fraction", 12}}) {
     value = 7;
     EXPECT_TRUE(config.get_int(key, value)) << key;
-    EXPECT_EQ(value, 12) << key;
+    EXPECT_EQ(value, wanted) << key;
   }
   EXPECT_TRUE(config.get_int("prefixed", value));  // a decimal 0, then "x047C"
   EXPECT_EQ(value, 0);
