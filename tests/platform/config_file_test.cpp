@@ -250,7 +250,7 @@ TEST_F(ConfigFileTest, FailuresGoToThePlatformStreamWhenItHasOutput) {
 TEST_F(ConfigFileTest, IntegersAreTheNumberThatBeginsTheValue) {
   put("big\n\t3000000000\nsmall\n\t-3000000000\nword\n\tabc\nprefixed\n\t0x047C\n"
       "hex\n\t047C\ncolour\n\tFF000000\nwide\n\t123456789A\ntrailing\n\t12 \nmixed\n\t12abc\n"
-      "fraction\n\t12.5\n");
+      "fraction\n\t12.5\nunder\n\t-123456789A\n");
   int32_t value = 7;
   for (const auto& [key, wanted] : {std::pair{"big", INT32_MAX}, {"small", INT32_MIN},
                                     {"trailing", 12}, {"mixed", 12}, {"fraction", 12}}) {
@@ -260,7 +260,6 @@ TEST_F(ConfigFileTest, IntegersAreTheNumberThatBeginsTheValue) {
   }
   EXPECT_TRUE(config.get_int("prefixed", value));  // a decimal 0, then "x047C"
   EXPECT_EQ(value, 0);
-
   value = 7;
   EXPECT_FALSE(config.get_int("word", value));
   EXPECT_EQ(get_last_error(), 256);
@@ -272,7 +271,8 @@ TEST_F(ConfigFileTest, IntegersAreTheNumberThatBeginsTheValue) {
   EXPECT_EQ(value, 0xABC);
 
   for (const auto& [key, wanted] :
-       {std::pair{"hex", 0x47Cu}, {"prefixed", 0x47Cu}, {"colour", 0xFF000000u}, {"wide", 0xFFFFFFFFu}}) {
+       {std::pair{"hex", 0x47Cu}, {"prefixed", 0x47Cu}, {"colour", 0xFF000000u},
+        {"wide", 0xFFFFFFFFu}, {"under", 0x80000000u}}) {
     EXPECT_TRUE(config.get_int(key, value, true)) << key;
     EXPECT_EQ(static_cast<uint32_t>(value), wanted) << key;
   }
