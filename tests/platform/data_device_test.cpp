@@ -65,9 +65,7 @@ TEST(DataDeviceIntegers, AreBigEndianWhenSwapIsSet) {
   device.write_u64(0x0102030405060708ull);
   EXPECT_EQ(device.bytes, bytes_of({0x12, 0x34, 0xDE, 0xAD, 0xBE, 0xEF, 0xFF, 0xFF, 0xFF, 0xFE, 1, 2, 3, 4, 5, 6, 7, 8}));
   // A u16 stored as 0x1234 without the flag reads as 0x3412 with it.
-  MEMORY_DEVICE plain;
-  plain.write_u16(0x1234);
-  plain.position = 0;
+  MEMORY_DEVICE plain(bytes_of({0x34, 0x12}));
   plain.swap = 1;
   uint16_t value = 0;
   EXPECT_TRUE(plain.read_u16(value));
@@ -78,11 +76,8 @@ TEST(DataDeviceIntegers, RoundTripWithAndWithoutSwap) {
   for (uint8_t swap : {0, 1}) {
     MEMORY_DEVICE device;
     device.swap = swap;
-    device.write_u8(7);
-    device.write_u16(0xBEEF);
-    device.write_u32(0x01020304);
-    device.write_i32(-123456789);
-    device.write_u64(0xFEDCBA9876543210ull);
+    EXPECT_TRUE(device.write_u8(7) && device.write_u16(0xBEEF) && device.write_u32(0x01020304) &&
+                device.write_i32(-123456789) && device.write_u64(0xFEDCBA9876543210ull));
     device.position = 0;
     uint8_t a = 0; uint16_t b = 0; uint32_t c = 0; int32_t d = 0; uint64_t e = 0;  // each its own width
     EXPECT_TRUE(device.read_u8(a) && device.read_u16(b) && device.read_u32(c) && device.read_i32(d) &&
@@ -129,9 +124,7 @@ TEST(DataDeviceIntegers, ShortWriteFails) {
   EXPECT_EQ(device.error, 1);
   MEMORY_DEVICE full;
   full.capacity = 0;
-  EXPECT_FALSE(full.write_u8(1));
-  EXPECT_FALSE(full.write_u16(1));
-  EXPECT_FALSE(full.write_i32(1));
+  EXPECT_FALSE(full.write_u8(1) || full.write_u16(1) || full.write_i32(1));
   MEMORY_DEVICE seven;
   seven.capacity = 7;
   EXPECT_FALSE(seven.write_u64(1));
@@ -182,6 +175,13 @@ TEST(DataDeviceStrings, ReadTextHoldsExactlyTheStoredBytes) {
   EXPECT_EQ(device.read_text(3), nullptr);  // two bytes remain
   EXPECT_STREQ(std::unique_ptr<char[]>(device.read_text(2)).get(), "cd");
   EXPECT_EQ(device.read_text(0x80000000u), nullptr);
+  // A stream that cannot tell its length is read in growing steps, every byte kept.
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += static_cast<char>('a' + i % 26);
+  MEMORY_DEVICE unsized(many);
+  unsized.can_seek_end = false;
+  std::unique_ptr<char[]> whole(unsized.read_text(70000));
+  EXPECT_EQ(whole ? std::string(whole.get()) : "<failed>", many);
 }
 
 TEST(DataDeviceStrings, LongStringIsCutAndTheRestSkipped) {
