@@ -341,11 +341,12 @@ TEST_F(TextFileTest, AppendingKeepsEachFilesEncoding) {
   EXPECT_TRUE(FOLDER::close_text_file(file));
   EXPECT_EQ(read_file(dir.file("u8.txt")), "a\n" + bytes_of({0xC3, 0xA9, '\n'}));
 
-  // A missing file is made; an empty one asked for as UTF-16 gets the mark;
-  // a UTF-16 file holding nothing but its mark is still UTF-16.
+  // A missing file is made; an empty one asked for as UTF-16 gets the mark, a one-byte
+  // one does not; a UTF-16 file holding nothing but its mark is still UTF-16.
   write_file(dir.file("mark.txt"), bytes_of({0xFF, 0xFE}));
+  write_file(dir.file("one.txt"), "a");
   for (const auto& [name, utf16, bytes] : std::vector<std::tuple<const char*, bool, std::string>>{
-           {"new.txt", false, "x"},
+           {"new.txt", false, "x"}, {"one.txt", true, "ax"},
            {"new16.txt", true, bytes_of({0xFF, 0xFE, 'x', 0})},
            {"mark.txt", false, bytes_of({0xFF, 0xFE, 'x', 0})}}) {
     file = folder.open_text_file(name, 2, utf16);
@@ -376,8 +377,7 @@ std::string iconv(const std::string& from, const std::string& to, const std::str
 void copy_lines(FOLDER& folder, const char* from, const char* to, bool utf16) {
   TEXT_FILE* in = folder.open_text_file(from, 0);
   TEXT_FILE* out = folder.open_text_file(to, 1, utf16);
-  ASSERT_NE(in, nullptr);
-  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(in && out);
   char line[256];
   while (in->read_line(line)) {
     EXPECT_TRUE(out->write_string(line));
