@@ -650,9 +650,8 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
   WM_STYLE_SET s = wm_test::gapless_style();
   s.extended_flags = SSEF_GRID_FIX_TOP_ROW;
   s.mouse_over_colour = 0xFF808000;
-  make(s, {1});
-  grid->default_row_height = 30;
-  for (int32_t r = 0; r < 20; ++r) grid->set_cell(0, r, new CELL(r == 0 ? 0xFFFF0000 : 0xFF00FF00));
+  make(s, {1}), grid->default_row_height = 30;
+  for (int32_t r = 0; r < 20; ++r) grid->set_cell(0, r, new CELL(r ? 0xFF00FF00 + r : 0xFFFF0000));
   input.move_to(10, 10);  // over row 0, which takes the pointer wherever the view stands
   frame();
   ASSERT_NE(grid->scrollbar, nullptr);
@@ -669,12 +668,13 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
     EXPECT_EQ(grid->hover_row, 0) << row;
     EXPECT_GE(grid->get_cell(0, row)->get_y(), 30) << row;
     EXPECT_EQ(pixel(10, 29), 0xFFFF0000u) << row;  // row 0 painted where it stays
-    EXPECT_EQ(pixel(10, 30), 0xFF00FF00u) << row;
+    EXPECT_EQ(pixel(10, 30) >> 8, 0xFF00FFu) << row;  // a scrolled row: green, plus its number
   }
   EXPECT_EQ(grid->get_cell(0, 19)->get_y(), 120);  // reached the bottom: 20 x 30 - 150 + 0
   grid->set_row_height(0, 10);  // row 0 scrolled 15 px off but held on top; row 1 shows below it
   grid->scroll.set_int(PARAMETER::VALUE, 415), input.move_to(10, 20), frame(), frame();
-  EXPECT_EQ(std::pair(grid->first_visible_row, grid->hover_row), std::pair(1, 1));
+  EXPECT_EQ(std::tuple(grid->first_visible_row, grid->hover_row, pixel(10, 20)),
+            std::tuple(1, 1, 0xFF00FF01u));
   // With a fixed number of rows per page the view sets the row height.
   grid->rows_per_page = 4;
   grid->set_size(200, 103, false);

@@ -589,12 +589,12 @@ TEST_F(ScreenObject, BorderRingsPressedAndUnsetColours) {
       {2, 0, Y, {F, F, F, F}, F},                       // no side, no corner: nothing
       {5, border_flag::PRESSED, Y, {F, F, F, F}, F},
       {9, 0, Y, {F, F, F, F}, F},
+      {9, border_flag::ALL_SIDES, 0x80FFFF00, {0xFF7F7F7E, W, W, W}, 0xFF7F7F7E},  // blends in
   };
   for (const CASE& c : cases) {
     border_theme.outline = c.outline;
     BOX box(0, 0, 30, 20, F);
-    box.border_style = 1;
-    box.border_flags = c.flags;
+    box.border_style = 1, box.border_flags = c.flags;
     box.draw();
     box.draw_border(0, 0, 29, 19, c.flags, nullptr, c.style, 0);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(pixel(10, static_cast<int16_t>(k)), c.top[k]) << c.style << " ring " << k;
