@@ -74,14 +74,11 @@ protected:
   void SetUp() override {
     ToolkitTest::SetUp();
     for (PAGE_LOG& log : logs) log = PAGE_LOG{};
-    destroyed_words.clear();
-    objects_at_destroy = 0;
-    dialogs_closed = 0;
+    destroyed_words.clear(), objects_at_destroy = 0, dialogs_closed = 0;
     WM_PAGE_MANAGER::close_all_dialogs_function = [](bool) { ++dialogs_closed; };
   }
   void TearDown() override {
-    manager.reset();
-    WM_PAGE_MANAGER::close_all_dialogs_function = nullptr;
+    manager.reset(), WM_PAGE_MANAGER::close_all_dialogs_function = nullptr;
     ToolkitTest::TearDown();
   }
   // Both areas get their box pages, shown by the first frame.
@@ -755,13 +752,16 @@ TEST_F(PageManager, ExitHookClosesEveryPage) {
 }
 
 TEST_F(PageManager, ScreenSizeChangeRebuildsEveryArea) {
-  start(2);
-  set_screen_size(300, 200);
+  start(2), set_screen_size(1200, 600);
   manager->frame(false);
   EXPECT_EQ(std::pair(logs[0].created, logs[1].created), std::pair(2, 2));
   EXPECT_EQ(pixel(15, 15), AREA_COLOUR[0]);
-  manager->frame(false);
+  get_screen_image()->clear(&AREA_COLOUR[1], true);  // to be painted over only where changed
+  for (int16_t x = 15; x < 1120; x += 70)  // 16 x 8 points, too far apart to merge
+    for (int16_t y = 15; y < 575; y += 70) dirty_rectangles().add(RECT::sized(x, y, 1, 1));
+  manager->frame(false);  // with the table full, each entry is painted and nothing between
   EXPECT_EQ(logs[0].created, 2);
+  EXPECT_EQ(std::pair(pixel(15, 15), pixel(16, 15)), std::pair(AREA_COLOUR[0], AREA_COLOUR[1]));
 }
 
 TEST_F(PageManager, CursorShapes) {
