@@ -162,6 +162,14 @@ TEST_F(TemplateRecords, EveryCutOfAStoredRecordFailsCleanly) {
   WM_PTM_OBJECT_INFO lone;
   MEMORY_DEVICE nothing{std::vector<uint8_t>{}};
   EXPECT_FALSE(nothing.read_object(lone));
+  // A chain of 65 objects reads back; one nested deeper is refused as a failed read.
+  for (const int levels : {65, 66}) {
+    WM_PTM_OBJECT_INFO top, copy, *o = &top;
+    for (int i = 1; i < levels; i++, o = o->get_child(0)) ASSERT_TRUE(o->add_child(16));
+    MEMORY_DEVICE chain(stored(top));
+    EXPECT_EQ(chain.read_object(copy), levels == 65) << levels;
+    EXPECT_EQ(chain.error, levels - 65) << levels;
+  }
 }
 
 TEST_F(TemplateRecords, LyingLengthsAndCountsFailBeforeAllocating) {
@@ -197,7 +205,6 @@ TEST_F(TemplateRecords, PathFieldsAreZeroFilledAndReadTerminated) {
   ASSERT_EQ(bytes.size(), 4u + 4u + TEMPLATE_PATH_SIZE);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&bytes[8])), "$APPDATA/images");
   for (size_t i = 8 + strlen("$APPDATA/images"); i < bytes.size(); i++) ASSERT_EQ(bytes[i], 0) << i;
-
   // Version 16 is the first to keep the path itself rather than a folder
   // block (here the program's folder, "$APP").
   FOLDER program;
@@ -290,10 +297,8 @@ TEST_F(TemplateRecords, AReadStartsFromTheDefaults) {
     ASSERT_TRUE(device.read_object(*read));
     EXPECT_EQ(stored(*read), device.bytes);
   }
-  EXPECT_EQ(used.name.get_length(), 0);
-  EXPECT_EQ(used.own_style, nullptr);
-  EXPECT_EQ(page.page_text.get_length(), 0);
-
+  EXPECT_EQ(std::tuple(used.name.get_length(), used.own_style, page.page_text.get_length()),
+            std::tuple(0, nullptr, 0));
   // Version 8 stores no folder, version 7 no names either: the image gets
   // the default folder back and no name.
   WM_PTM_IMAGE_INFO image;
@@ -310,16 +315,14 @@ TEST_F(TemplateRecords, AReadStartsFromTheDefaults) {
 }
 
 TEST_F(TemplateRecords, ReadingWithoutAStoreGivesNoReferences) {
-  WM_PTM_OBJECT_INFO object;
+  WM_PTM_OBJECT_INFO object, copy;
   fill_object(object, store);
   std::vector<uint8_t> bytes = stored(object);
-  WM_PTM_OBJECT_INFO copy;
   owner.reset();
   MEMORY_DEVICE device(bytes);
   EXPECT_TRUE(device.read_object(copy));
-  EXPECT_EQ(copy.style, nullptr);
-  EXPECT_EQ(copy.image, nullptr);
-  EXPECT_EQ(copy.cell_style, nullptr);
+  EXPECT_EQ(std::tuple(copy.style, copy.image, copy.cell_style),
+            std::tuple(nullptr, nullptr, nullptr));
 }
 
 TEST_F(TemplateRecords, EditingNamesAndCopies) {
@@ -331,15 +334,13 @@ TEST_F(TemplateRecords, EditingNamesAndCopies) {
   ASSERT_TRUE(area.set_page_count(1));
   ASSERT_TRUE(area.remove_page(0));
   EXPECT_EQ(area.get_page_count(), 0);
-
   WM_PTM_DIALOG_INFO dialog;
   ASSERT_TRUE(dialog.add_object(2) && dialog.add_object(16));
   EXPECT_STREQ(dialog.get_object(1)->name.get_text(), "Object 2");
   EXPECT_EQ(dialog.get_object(1)->type, 16u);
 
-  WM_PTM_OBJECT_INFO source;
+  WM_PTM_OBJECT_INFO source, copy;
   fill_object(source, store);
-  WM_PTM_OBJECT_INFO copy;
   copy.copy_from(source);
   EXPECT_EQ(stored(copy), stored(source));
   EXPECT_NE(copy.own_style, source.own_style);
@@ -400,8 +401,7 @@ TEST_F(TemplateRecords, IdentifiersShareOneNumberSpacePerScope) {
   for (int i = 0; i < 3; i++) ASSERT_TRUE(page.add_object(2));
   ASSERT_TRUE(page.get_object(2)->add_child(16));
   std::vector<const TEMPLATE_LIST*> scope = {&page.get_objects()};
-  WM_PTM_OBJECT_INFO* first = page.get_object(0);
-  WM_PTM_OBJECT_INFO* second = page.get_object(1);
+  WM_PTM_OBJECT_INFO *first = page.get_object(0), *second = page.get_object(1);
   WM_PTM_OBJECT_INFO* child = page.get_object(2)->get_child(0);
   first->set_identifiers("play", "list", scope);
   EXPECT_EQ(first->user_word_1, 1u);
