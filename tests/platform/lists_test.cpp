@@ -31,7 +31,7 @@ void record_int(void* data, intptr_t word) {
 
 TEST(LList, AddKeepsCopiesInOrderAndInsertsBeforeTheCursor) {
   LLIST list;
-  int v[] = {1, 2, 3, 4};
+  int v[] = {1, 2, 3, 4, 5};
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(list.add(&v[i], sizeof(int)));
   v[0] = 99;  // the list holds its own copies
   EXPECT_EQ(values(list), (std::vector<int>{1, 2, 3}));
@@ -41,17 +41,15 @@ TEST(LList, AddKeepsCopiesInOrderAndInsertsBeforeTheCursor) {
   EXPECT_EQ(values(list), (std::vector<int>{1, 4, 2, 3}));
   EXPECT_EQ(list.count, 4);
   // Cursor on the head: the new node becomes the head.
-  int five = 5;
   list.cursor = list.head;
-  list.add(&five, sizeof(int));
+  list.add(&v[4], sizeof(int));
   EXPECT_EQ(values(list).front(), 5);
   EXPECT_EQ(*static_cast<int*>(list.tail->data), 3);
 }
 
 TEST(LList, NegativeSizeIsRefused) {
   LLIST list;
-  int v = 1;
-  EXPECT_FALSE(list.add(&v, -1));
+  EXPECT_FALSE(list.add(&list, -1));
   EXPECT_EQ(std::tuple(list.count, list.head), std::tuple(0, nullptr));
 }
 
@@ -104,9 +102,7 @@ TEST(PtrLList, HoldsFullPointersAndTheirOrder) {
   std::vector<std::string*> seen;
   list.cursor = list.head;
   while (void* p = list.get_next()) seen.push_back(static_cast<std::string*>(p));
-  ASSERT_EQ(seen.size(), 3u);
-  // Full 64-bit pointers come back unchanged.
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i], &items[i]);
+  EXPECT_EQ(seen, (std::vector<std::string*>{&items[0], &items[1], &items[2]}));  // unchanged
 }
 
 TEST(PtrLList, RemoveOfAnAbsentPointerChangesNothing) {
@@ -127,9 +123,12 @@ TEST(PtrLList, AddAnswersFalseWhenNoMemoryIsLeftForTheNode) {
   const rlimit none = {0, 0};
   EXPECT_EXIT({
     PTRLLIST list;
+    LLIST copies;
     setrlimit(RLIMIT_AS, &none);
     while (void* block = malloc(24)) taken = block;  // no room is left for another node
-    std::_Exit(!taken || list.add(&list) || list.count != 0 ? 1 : 0);
+    if (!taken || list.add(&list) || list.count != 0) std::_Exit(1);
+    free(taken);  // room for a copy but not for its node: the copy is given back
+    std::_Exit(copies.add(&list, 24) || copies.count != 0 || !malloc(24) ? 1 : 0);
   }, testing::ExitedWithCode(0), "");
 }
 #endif

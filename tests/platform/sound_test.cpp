@@ -357,6 +357,7 @@ TEST_F(SoundTest, TunesAreWrittenAsPcmWavFiles) {
       {"c", 1000, {}, 22050, 644},                      // an octave down
       {"O2G#", 500, {}, 11025, 1020},                   // 644 x 19/12 Hz for half a second
       {"1C4&", 1000, {}, 5513 + 16538, 322},            // a quarter beat, then a rest of 3/4
+      {"7C", 500, {}, 22050, 1288},                     // two beats of half a second
       {"B#E#", 1000, {}, 0, 0},                         // no such notes
       {"B", 1000, {}, 22050, 2415},                     // 644 x 15/8 Hz
       {"F#", 1000, {}, 22050, 1825},                    // 644 x 17/12 Hz
