@@ -340,8 +340,7 @@ TEST(SoundMixTest, VoicesSumWithSaturationIntoAClearedPass) {
   EXPECT_EQ(mix(false), std::vector<int16_t>(6, 0));
   unlink_sound_voice(&looping);
   unlink_sound_voice(&once);
-  looping.reset();
-  once.reset();
+  looping.reset(), once.reset();
   EXPECT_EQ(std::make_pair(once.volume, once.pan), std::make_pair(100, 0));  // back to full and centred
 }
 
@@ -358,6 +357,7 @@ TEST_F(SoundTest, TunesAreWrittenAsPcmWavFiles) {
       {"O2G#", 500, {}, 11025, 1020},                   // 644 x 19/12 Hz for half a second
       {"1C4&", 1000, {}, 5513 + 16538, 322},            // a quarter beat, then a rest of 3/4
       {"7C", 500, {}, 22050, 1288},                     // two beats of half a second
+      {"2C4C6C8C9C", 1000, {}, 8269 + 16538 + 33075 + 66150 + 88200, 12397},  // 3/8 to 4 beats
       {"B#E#", 1000, {}, 0, 0},                         // no such notes
       {"B", 1000, {}, 22050, 2415},                     // 644 x 15/8 Hz
       {"F#", 1000, {}, 22050, 1825},                    // 644 x 17/12 Hz
