@@ -140,7 +140,7 @@ TEST_F(PackageLoading, FailuresAreReportedAndKeepThePackageRule) {
   EXPECT_FALSE(data.load_package("installer.pkg"));
   ASSERT_NE(data.package, nullptr);
   const PACKAGE* open = data.package.get();
-  EXPECT_FALSE(data.load_package("missing.pkg"));
+  for (const char* name : {"missing.pkg", ""}) EXPECT_FALSE(data.load_package(name));
   EXPECT_EQ(data.package.get(), open);
 
   // database.bin that opens but does not read: a cleared model.
