@@ -172,10 +172,10 @@ TEST_F(ImageLoad, StripPutsNumberedPicturesSideBySide) {
   EXPECT_EQ(strip.pixels, nullptr);
 
   // The name format takes exactly one integer.
-  EXPECT_FALSE(strip.load_strip(folder, "s%s.raw", 1, 3));
-  EXPECT_FALSE(strip.load_strip(folder, "s%d%d.raw", 1, 3));
-  EXPECT_FALSE(strip.load_strip(folder, "s.raw", 1, 3));
-  EXPECT_FALSE(strip.load_strip(folder, "s%n.raw", 1, 3));
+  for (const char* bad : {"s%s.raw", "s%d%d.raw", "s.raw", "s%n.raw"})
+    EXPECT_FALSE(strip.load_strip(folder, bad, 1, 3)) << bad;
   put("7", raw_file(2, 1, a));  // a one-character name
   EXPECT_TRUE(strip.load_strip(folder, "s%01.1d.raw", 1, 1) && strip.load_strip(folder, "%d", 7, 7));
+  put("%7", raw_file(2, 1, a));  // "%%" is a plain percent sign beside the one number
+  EXPECT_TRUE(strip.load_strip(folder, "%%%d", 7, 7));
 }
