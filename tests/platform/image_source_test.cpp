@@ -68,16 +68,16 @@ TEST_F(SourceText, RowsFollowOneAnotherWithoutTheStridePadding) {
 }
 
 TEST_F(SourceText, ListedBytesBuildTheSameImage) {
-  IMAGE image;
-  std::vector<uint32_t> picture = image_format_support::test_picture(300, 7, false);
-  set_pixels(image, 300, 7, picture);
+  IMAGE image, back;
+  // Both sides above 255, so that each needs its high header byte.
+  std::vector<uint32_t> picture = image_format_support::test_picture(300, 257, false);
+  set_pixels(image, 300, 257, picture);
   std::string text = export_text(image, "logo");
-  EXPECT_EQ(text.rfind("static INT_U8 logo[8405] =\n{\n\t", 0), 0u);
+  EXPECT_EQ(text.rfind("static INT_U8 logo[308405] =\n{\n\t0x01,0x01,0x2C,0x01,0x01,", 0), 0u);
   std::vector<uint8_t> bytes = listed_bytes(text);
-  ASSERT_EQ(bytes.size(), 8405u);
-  IMAGE back;
+  ASSERT_EQ(bytes.size(), 308405u);
   ASSERT_TRUE(back.create_from_array(bytes.data()));
-  EXPECT_EQ(back.width, 300);
+  EXPECT_EQ(std::tuple(back.width, back.height), std::tuple(300, 257));
   EXPECT_EQ(pixels_of(back), picture);
 }
 
