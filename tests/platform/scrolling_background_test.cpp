@@ -34,8 +34,7 @@ protected:
     set_screen_size(40, 30);
     // 20 x 12 distinct opaque pixels: twice the window in each direction.
     pic.create(20, 12);
-    for (int j = 0; j < 12; ++j)
-      for (int i = 0; i < 20; ++i) pic.pixels[j * pic.stride + i] = 0xFF000000u | (j << 8 | i);
+    for (int k = 0; k < 240; ++k) pic.pixels[k / 20 * pic.stride + k % 20] = 0xFF000000u | k;
     save("pic", pic);
   }
   void TearDown() override {
@@ -97,6 +96,7 @@ TEST_F(ScrollingBackground, PansBackAndForthOverOnePeriod) {
       {"picture smaller than the window", false, 1000, 8, 4, 1000,
        {{0, 0, 0, false}, {250, 0, 0, false}}},
       {"a one-pixel picture", false, 1000, 1, 1, 1000, {{0, 0, 0, false}, {250, 0, 0, false}}},
+      {"-1 doubles the window", false, 1000, -1, -1, 1000, {{0, 0, 3, false}, {250, 5, 6, true}}},
       {"odd speed 3 turns at 1", false, 3, 0, 0, 5000, {{0, 0, 3, false}, {1, 10, 3, true}}},
   };
   for (const CASE& c : cases) {
