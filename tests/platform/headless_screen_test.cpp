@@ -24,7 +24,7 @@ namespace {
 class HeadlessScreen : public ::testing::Test {
 protected:
   void SetUp() override { unsetenv("DISPLAY"); }
-  void TearDown() override { set_screen_size(0, 0); }
+  void TearDown() override { set_screen_resize_hook(nullptr); set_screen_size(0, 0); }
 };
 
 }  // namespace
@@ -41,10 +41,9 @@ TEST_F(HeadlessScreen, AnyOddSizeIsDrawnThroughTheNormalImageCalls) {
   EXPECT_EQ(dirty(*screen), (std::vector<int>{0, 0, 332, 210}));
 
   reset_dirty(*screen);
-  const COLOUR red = 0xFFFF0000u;
+  const COLOUR red = 0xFFFF0000u, green = 0xFF00FF00u;
   screen->fill_rect_solid(10, 20, 12, 21, &red);
   IMAGE sprite(4, 3);
-  const COLOUR green = 0xFF00FF00u;
   sprite.fill_rect_solid(0, 0, 3, 2, &green);
   sprite.draw(330, 209, nullptr, BLIT_COPY);  // null target: the screen, cut at its edge
   EXPECT_EQ((std::vector<uint32_t>{at(*screen, 12, 21), at(*screen, 13, 21), at(*screen, 332, 210), at(*screen, 329, 210)}),
@@ -54,19 +53,19 @@ TEST_F(HeadlessScreen, AnyOddSizeIsDrawnThroughTheNormalImageCalls) {
   IMAGE expected(333, 211);
   for (int y = 0; y < 211; ++y)
     for (int x = 0; x < 333; ++x) {
-      uint32_t pixel = 0xFF000000u;
-      if (x >= 10 && x <= 12 && y >= 20 && y <= 21) pixel = red;
-      if (x >= 330 && y >= 209) pixel = green;
-      at(expected, x, y) = pixel;
+      uint32_t pixel = x >= 10 && x <= 12 && y >= 20 && y <= 21 ? red : 0xFF000000u;
+      at(expected, x, y) = x >= 330 && y >= 209 ? green : pixel;
     }
   EXPECT_TRUE(test_support::pictures_match("headless_screen", *screen, expected));
 
   // The same size keeps the picture; a new size starts black again.
   set_screen_size(333, 211);
   EXPECT_EQ(at(*screen, 12, 21), red);
+  static int16_t width_seen = 0;  // the resize hook runs while the old screen is still there
+  set_screen_resize_hook([] { width_seen = get_screen_width(); });
   set_screen_size(17, 5);
   EXPECT_EQ(at(*screen, 12, 4), 0xFF000000u);
-  EXPECT_EQ(screen->width, 17);
+  EXPECT_EQ(std::pair(screen->width, width_seen), (std::pair<int16_t, int16_t>(17, 333)));
   set_screen_size(1, 1);  // the smallest screen is a whole pixel
   EXPECT_EQ(std::pair(get_screen_width(), get_screen_height()), (std::pair<int16_t, int16_t>(1, 1)));
   set_screen_size(0, 9);
