@@ -221,7 +221,7 @@ TEST(GzMemberRead, CorruptOrTruncatedMembersFailCleanly) {
   m = gz_open(dir.file("garbage.gz").c_str(), "rb", nullptr);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(read_all(m, 64), "");
-  EXPECT_LT(gz_error(m), 0);
+  EXPECT_EQ(gz_error(m), Z_DATA_ERROR);  // damaged data, not a lack of memory
   gz_destroy(m);
 }
 

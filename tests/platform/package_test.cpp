@@ -696,7 +696,7 @@ TEST_F(PackageTest, BigEndianArchivesAreRead) {
   auto be = [](uint32_t v) { std::string b = le32(v); return std::string(b.rbegin(), b.rend()); };
   std::string file("\x01VORNPKG\0\x00\x01", 11);
   file += be(8) + be(26) + be(0) + be(0);
-  file += be(4) + "root" + be(54) + be(54) + be(0) + be(0) + be(0);
+  file += be(4) + "root" + be(54) + be(54) + be(7) + be(8) + be(9);
   file += be(2) + "be" + be(76) + be(92) + be(0) + be(12);
   file += be(92) + "abcdefgh" + be(8);
   file += be(0) + std::string("ijkl\0\0\0\0", 8) + be(4);
@@ -706,8 +706,9 @@ TEST_F(PackageTest, BigEndianArchivesAreRead) {
   PACKAGE package(work, "be.pkg", false, -1, false, false);
   ASSERT_TRUE(package.is_open());
   EXPECT_EQ(extracted(package, "be"), "abcdefghijkl");
-  // Writing keeps the file's byte order.
-  source("more", "12345");
+  EXPECT_EQ(std::vector<uint32_t>(package.directory.reserved, package.directory.reserved + 3),
+            (std::vector<uint32_t>{7, 8, 9}));  // the directory's spare words, in file order
+  source("more", "12345");  // writing keeps the file's byte order
   ASSERT_TRUE(package.add_file(work, "more"));
   std::string after = read_file(path("be.pkg"));
   EXPECT_EQ(after.substr(1 + 54 + 4 + 2 + 8, 4), be(108));  // the old last record links to it
@@ -732,8 +733,7 @@ protected:
     }
     good = read_file(path("good.pkg"));
     ASSERT_EQ(good.size(), 1u + 4224);
-    ASSERT_EQ(u32_at(good, 54 + 5), 75u);
-    ASSERT_EQ(u32_at(good, 3171 + 5), 3192u);
+    ASSERT_EQ(std::pair(u32_at(good, 54 + 5), u32_at(good, 3171 + 5)), std::pair(75u, 3192u));
   }
 
   // Opens the damaged bytes and tries everything a reader does; returns
