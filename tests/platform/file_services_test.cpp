@@ -54,8 +54,7 @@ bool write_through(const FOLDER& folder, const char* name, const char* mode, con
 
 mode_t mode_of(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 size_t open_descriptors() {
@@ -80,10 +79,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 }
 
 std::string self_path() {
-  char buffer[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  buffer[length > 0 ? length : 0] = '\0';
-  return buffer;
+  return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
 // Home, system root and mount table all point into one scratch folder.
@@ -1205,8 +1201,7 @@ TEST_F(FileServicesTest, TemporaryFolderPrefersTheHomeTmpFolderThenTmpdir) {
       ASSERT_EQ(mkdir((home + "/tmp").c_str(), 0755), 0);
       ASSERT_EQ(chown((home + "/tmp").c_str(), c.home_tmp_owner, 0), 0);
     }
-    if (c.system_tmp) mkdir((root + "/tmp").c_str(), 0755);
-    if (!c.system_tmp) rmdir((root + "/tmp").c_str());
+    c.system_tmp ? mkdir((root + "/tmp").c_str(), 0755) : rmdir((root + "/tmp").c_str());
     EXPECT_EXIT(  // also with standard input closed, where the parent may be reached as descriptor 0: let go of at the end
         {
           close(0);
@@ -1254,6 +1249,10 @@ TEST_F(FileServicesTest, TheTemporaryFolderIsUsedThroughTheFolderItself) {
   remove_temporary_folder();
   EXPECT_FALSE(ts::file_exists(moved + "/left"));
   EXPECT_EQ(ts::read_file(made + "/planted"), "theirs");
+  ASSERT_TRUE(get_standard_folder(&folder, 7, "app", false));  // an empty stand-in stays too
+  ASSERT_TRUE(rename(folder.path, (moved + "2").c_str()) == 0 && mkdir(folder.path, 0755) == 0);
+  remove_temporary_folder();
+  EXPECT_EQ(rmdir(folder.path), 0);
 }
 
 TEST_F(FileServicesTest, ProgramShutdownRemovesTheTemporaryFolder) {
