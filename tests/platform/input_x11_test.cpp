@@ -253,9 +253,10 @@ TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
   ASSERT_TRUE(get_joystick_caps(&first, &caps));
   // Not a real device: no buttons, no x and y axes.
   EXPECT_EQ(std::tuple(caps.button_count, caps.axis_min, caps.axis_max, caps.has_x_y), std::tuple(0u, -32767, 32767, 0));
-  close_joysticks();  // opened anew as descriptor 0, with standard input closed
+  close_joysticks();  // opened anew as descriptor 0, with standard input closed, and kept there
   EXPECT_EXIT(_exit(close(0) == 0 && get_joystick_caps(&first, &caps) && read_joystick(&first) &&
-                            first.buttons == 0x80000001u && read_joystick(&second) ? 0 : 1),
+                            first.buttons == 0x80000001u && read_joystick(&second) &&
+                            open_joystick(1) == 0 ? 0 : 1),
               testing::ExitedWithCode(0), "");
 
   EXPECT_EQ(std::pair(read_joystick(&third), get_joystick_caps(&third, &caps)), std::pair(false, false));
