@@ -40,10 +40,7 @@ protected:
     heard.clear();
     dialog = new WM_COLOUR_SELECT(-1, -1, hear, 77);
   }
-  void TearDown() override {
-    delete dialog;
-    TextSkinTest::TearDown();
-  }
+  void TearDown() override { delete dialog; TextSkinTest::TearDown(); }
   int32_t control(WM_SCREEN_OBJECT* o, uintptr_t id) {
     return WM_COLOUR_SELECT::on_control(o, id, reinterpret_cast<uintptr_t>(dialog));
   }
@@ -169,14 +166,15 @@ TEST_F(ColourSelect, FieldStripAndPreviewPixelsAgreeWithTheColourFunctions) {
     ahsl_to_colour(&expected, 1.0, ij.first / static_cast<double>(w), ij.second / static_cast<double>(h), 0.5);
     EXPECT_EQ(at(field, b + ij.first, b + ij.second), expected) << ij.first << "," << ij.second;
   }
-  // A redrawn field keeps to its picture's clip: the column left of it stays.
+  // A redrawn field keeps to its picture's clip: the column left of it and the row below stay.
   IMAGE& picture = dialog->get_field()->image;
-  const COLOUR mark = 0xFF00FF00, inside = at(field, b + 1, b);
-  picture.fill_rect_solid(int16_t(b), int16_t(b), int16_t(b), int16_t(b), &mark);
-  picture.set_clip_rect(int16_t(b + 1), 0, int16_t(picture.width - 1), int16_t(picture.height - 1));
+  const COLOUR mark = 0xFF00FF00, inside = at(field, b + 1, b), low = at(field, b + 1, b + h - 2);
+  picture.fill_rect_solid(int16_t(b), int16_t(b), int16_t(b + w - 1), int16_t(b + h - 1), &mark);
+  picture.set_clip_rect(int16_t(b + 1), 0, int16_t(picture.width - 1), int16_t(b + h - 2));
   dialog->refresh();
   picture.set_clip_rect(0, 0, int16_t(picture.width - 1), int16_t(picture.height - 1));
-  EXPECT_EQ(std::pair(at(field, b, b), at(field, b + 1, b)), std::pair(mark, inside));
+  EXPECT_EQ((std::vector{at(field, b, b), at(field, b + 1, b), at(field, b + 1, b + h - 2),
+                         at(field, b + 1, b + h - 1)}), (std::vector{mark, inside, low, mark}));
   // The white cross marks hue and saturation, and the level on the strip.
   const int32_t cx = b + static_cast<int32_t>(std::trunc(w * dialog->get_hue()));
   const int32_t cy = b + static_cast<int32_t>(std::trunc(h * dialog->get_saturation()));
