@@ -107,7 +107,7 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
   table->set_sort(1);
   for (int32_t row = 0; row < table->grid->get_row_count(); ++row)
     EXPECT_GE(table->grid->get_row(row)->height, 20) << row;
-  EXPECT_EQ((table->set_sort(5), owner.seen.sort), 5);  // the last column sorts too
+  for (int16_t last : {5, -5}) EXPECT_EQ((table->set_sort(last), owner.seen.sort), last);
   EXPECT_STREQ(header(3)->get_text(), "Kind");
   table->set_sort(-2);
   EXPECT_EQ(owner.seen.first_column.front(), "Saturn");
@@ -129,8 +129,7 @@ TEST_F(Table, FilterIsShownAndChoosingItAgainClearsIt) {
   EXPECT_EQ(label_text(), "Current Filter: None");
   table->set_filter(2);
   EXPECT_EQ(owner.seen.filter, 2);
-  // An owner's "%" is text, never a format.
-  EXPECT_EQ(label_text(), "Current Filter: 100% rock");
+  EXPECT_EQ(label_text(), "Current Filter: 100% rock");  // an owner's "%" is text, not a format
   const auto marks = [&] {  // which filter items are marked
     std::string m;
     for (int32_t row = 0; row < 3; ++row) m += char('0' + table->filters_menu->get_popup()->get_item(row)->active);
@@ -140,6 +139,7 @@ TEST_F(Table, FilterIsShownAndChoosingItAgainClearsIt) {
   table->set_filter(2);
   EXPECT_EQ(owner.seen.filter, -1);
   EXPECT_EQ(std::pair(label_text(), marks()), std::pair(std::string("Current Filter: None"), std::string("000")));
+  EXPECT_EQ((table->set_filter(1), table->set_filter(WM_TABLE::NO_FILTER), owner.seen.filter), -1);
   const int calls = owner.seen.calls;
   for (int16_t refused : {-2, 3}) table->set_filter(refused);
   EXPECT_EQ(owner.seen.calls, calls);
