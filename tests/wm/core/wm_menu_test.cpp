@@ -335,8 +335,8 @@ TEST_F(Menu, RingsCloseAroundAMemberThatLeaves) {
   WM_MENU* a = add_menu(10, 10, "A");
   WM_MENU* b = add_menu(80, 10, "B");
   WM_MENU* c = add_menu(150, 10, "C");
-  b->link(a);
-  c->link(b);
+  b->link(a), c->link(b);
+  EXPECT_FALSE(a->get_popup()->visible);  // nothing shows until the menu opens
   using NEXT = std::vector<WM_MENU*>;
   auto next = [&] { return NEXT{a->get_ring_next(), b->get_ring_next(), c->get_ring_next()}; };
   EXPECT_EQ(next(), (NEXT{b, c, a}));
