@@ -487,13 +487,10 @@ TEST_F(Menu, ListBoxSelectsReportsAndSkipsSeparators) {
 }
 
 TEST_F(Menu, ListBoxCutsItsTextWholeCharactersFromTheEnd) {
-  WM_LIST_BOX* box = add_list(10, 10, 60, {"x"}, 0);
+  WM_LIST_BOX* box = add_list(10, 10, 60, {"A much longer text"}, 0);
   IMAGE* s = get_screen_image();
   const int32_t room = box->width - box->left_gap - box->right_gap;
-  const struct {
-    const char* text;
-    const char* shown;
-  } rows[] = {
+  const struct { const char *text, *shown; } rows[] = {
       {"Short", "Short"},
       {"A much longer text", nullptr},
       {"ab\x01,4E2D,6587,4E2D,6587,4E2D,6587\x01", nullptr},
@@ -502,8 +499,7 @@ TEST_F(Menu, ListBoxCutsItsTextWholeCharactersFromTheEnd) {
   for (const auto& r : rows) {
     box->set_display_text(r.text);
     const std::string shown = box->get_text();
-    EXPECT_LE(s->get_text_width(box->font, box->font_width, static_cast<int16_t>(box->font_height),
-                                shown.c_str()),
+    EXPECT_LE(s->get_text_width(box->font, box->font_width, box->font_height, shown.c_str()),
               room);
     if (r.shown) { EXPECT_EQ(shown, r.shown); }
     EXPECT_FALSE(shown.empty());
@@ -511,6 +507,10 @@ TEST_F(Menu, ListBoxCutsItsTextWholeCharactersFromTheEnd) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\x01') % 2, 0) << shown;
     EXPECT_EQ(shown.find("\x01\x01"), std::string::npos) << "an empty run";
   }
+  frame();  // widened, the box shows its item's text whole again
+  box->set_size(300, 20, false);
+  frame();
+  EXPECT_STREQ(box->get_text(), "A much longer text");
 }
 
 // The menu is hidden before its chosen item's callback runs.
