@@ -137,8 +137,7 @@ TEST_F(ScreenObject, FocusMovesAndCallsBack) {
   for (BOX* o : {a, b, plain, hidden}) root.add_child(o, false);
 
   // Refused: not selectable, invisible, already focused.
-  plain->set_focus();
-  hidden->set_focus();
+  for (BOX* o : {plain, hidden}) o->set_focus();
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, nullptr);
   a->set_focus();
   a->set_focus();
@@ -420,11 +419,7 @@ TEST_F(ScreenObject, EveryWidgetConstructorAnnouncesItsObject) {
 // ---- Invalidation and painting ---------------------------------------------
 
 TEST_F(ScreenObject, InvalidateClipsToTheScreen) {
-  struct CASE {
-    int16_t x, y;
-    uint16_t w, h;
-    std::vector<RECT> expected;
-  };
+  struct CASE { int16_t x, y; uint16_t w, h; std::vector<RECT> expected; };
   const CASE cases[] = {
       {10, 20, 30, 40, {{10, 20, 39, 59}}},
       {-10, -5, 30, 40, {{0, 0, 19, 34}}},    // partly off-screen: only the visible part
@@ -441,6 +436,11 @@ TEST_F(ScreenObject, InvalidateClipsToTheScreen) {
   dirty_rectangles().clear();
   BOX(0, 0, 1, 1, RED).invalidate_screen();
   EXPECT_EQ(dirty_table(), (std::vector<RECT>{{0, 0, 199, 149}}));  // every pixel of 200 x 150
+  WM_MANAGER page;  // shrunk, a page root repaints its old, larger area
+  page.set_size(100, 80, false);
+  dirty_rectangles().clear();
+  page.set_size(20, 10, false);
+  EXPECT_EQ(dirty_table(), (std::vector<RECT>{{0, 0, 99, 79}}));
 }
 
 TEST_F(ScreenObject, RemovingAnOverlayRepaintsItsOwnPixels) {
