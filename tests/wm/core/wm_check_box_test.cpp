@@ -142,10 +142,11 @@ TEST_F(CheckBox, CheckedShowsTheMarkOrTheActiveImages) {
   WM_CHECK_BOX skinned(20, 60, &style, "Paths", nullptr, 0, 0);
   ASSERT_TRUE(skinned.box->has_images());
   EXPECT_TRUE(skinned.box->draw_flags & button_flag::DONT_RESIZE_IMAGE);
-  const int16_t cx = static_cast<int16_t>(20 + skinned.box->width / 2);
-  const int16_t cy = static_cast<int16_t>(60 + skinned.box->height / 2);
+  const int cx = 20 + skinned.box->width / 2, cy = 60 + skinned.box->height / 2;
   for (const bool on : {true, false, true}) {
+    dirty_rectangles().clear();  // a change repaints the whole check box, with no text to show it
     skinned.set_checked(on);
+    EXPECT_EQ(dirty_rectangles().entry(0), RECT::sized(20, 60, skinned.width, skinned.height));
     EXPECT_STREQ(skinned.box->get_text(), "");
     skinned.box->draw();
     EXPECT_EQ(pixel(cx, cy), on ? kActive : kDown);
@@ -156,8 +157,7 @@ TEST_F(CheckBox, CheckedShowsTheMarkOrTheActiveImages) {
 
 TEST_F(CheckBox, StyleFormTakesColoursFontAndVisibility) {
   WM_STYLE_SET style;
-  style.bg_colour = kFace;
-  style.fg_colour = kInk;
+  style.bg_colour = kFace, style.fg_colour = kInk;
   style.font_x_sz = style.font_y_sz = 10;
   style.mouse_over_colour = 0xFF010203;
   style.disabled_text_colour = 0xFF040506;
