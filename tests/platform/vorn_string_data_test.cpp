@@ -91,7 +91,7 @@ TEST(VornStringStoredForm, ShortOrLyingDataFailsAndLeavesItEmpty) {
 
   // 2^31 and above are refused outright.
   MEMORY_DEVICE huge(length_word(0x80000000u) + "abc");
-  EXPECT_FALSE(huge.read_object(text));
+  EXPECT_FALSE(text.get_from_data_device(&huge));
   EXPECT_EQ(huge.error, 1);
   EXPECT_EQ(huge.position, 4u);
 }
