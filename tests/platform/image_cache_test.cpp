@@ -356,12 +356,13 @@ TEST_F(ImageCache, ResizeSharesOneCopyPerSize) {
   EXPECT_EQ(refs(cache, frame1), 2);
   EXPECT_EQ(refs(cache, natural), 0);
   EXPECT_EQ(cache.get_width(frame1), 6);
-
   IMAGE* same = frame1;
   cache.resize(frame1, 3, 2);  // already that size
   cache.resize(frame1, -1, 5);  // refused
   EXPECT_EQ(frame1, same);
   EXPECT_EQ(frame1->height, 2);
+  cache.resize(frame1, 0, 2);  // an empty size is a size too
+  EXPECT_EQ(frame1->width, 0);
 }
 
 TEST_F(ImageCache, ResizeScalesFromTheNaturalPictureNotFromAScaledCopy) {
@@ -377,7 +378,6 @@ TEST_F(ImageCache, ResizeScalesFromTheNaturalPictureNotFromAScaledCopy) {
   two_steps.copy(*natural);
   two_steps.scale(2, 2, !fast_image_scaling);
   ASSERT_NE(scaled(two_steps, 5, 3), scaled(pic, 5, 3));  // the difference is visible
-
   // Without the natural picture the sole user's own picture is scaled.
   cache.release(cache.get_entry(natural));
   EXPECT_EQ(cache.entries.count, 1);
