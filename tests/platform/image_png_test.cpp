@@ -478,6 +478,7 @@ protected:
 
 TEST_F(LoadByName, UpperCaseExtensionChoosesPng) {
   save("PICTURE.PNG", picture, 6, 4, 'p');
+  save("PICTURE.PNG.png", test_picture(4, 4), 4, 4, 'p');  // a name with its own extension wins
   IMAGE image;
   ASSERT_TRUE(image.load(folder, "PICTURE.PNG"));
   EXPECT_EQ(pixels_of(image), picture);
@@ -493,8 +494,7 @@ TEST_F(LoadByName, OnlyTheJpegOfALogoIsFound) {
 
 TEST_F(LoadByName, NameWithoutExtensionIsTriedWithEveryDecoder) {
   // Each format under a bare name, with no appended-extension file present.
-  const char formats[] = {'p', 'j', 'x', 'r'};
-  for (char format : formats) {
+  for (char format : {'p', 'j', 'x', 'r'}) {
     SCOPED_TRACE(format);
     save("logo", picture, 6, 4, format);
     IMAGE image;
