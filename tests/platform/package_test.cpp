@@ -242,9 +242,11 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   const uint32_t b0 = old.first_block, b1 = b0 + block, b2 = b1 + block;
   uint32_t size = package.file->get_size();
 
-  // Without the replace flag nothing changes.
+  // Without the replace flag nothing changes, and the source is closed again.
+  const size_t open_files = list_names("/proc/self/fd").size();
   EXPECT_FALSE(package.add_file(work, "small", "f", false));
-  EXPECT_EQ(package.file->get_size(), size);
+  EXPECT_EQ(std::pair(package.file->get_size(), list_names("/proc/self/fd").size()),
+            std::pair(size, open_files));
   ASSERT_TRUE(package.add_file(work, "small", "f", true));
   EXPECT_EQ(package.file->get_size(), size) << "the replacement reuses a freed block";
   PACKAGE_FILE_RECORD now;
@@ -256,14 +258,12 @@ TEST_F(PackageTest, ReplacingFreesBlocksThatAreReusedBeforeTheFileGrows) {
   ASSERT_TRUE(package.add_file(work, "again"));
   EXPECT_EQ((std::tuple{package.header.first_free, package.header.last_free, package.file->get_size()}),
             std::tuple(0u, 0u, size + (4 + 5 + 16) + block));
-  PACKAGE_FILE_RECORD again;
-  ASSERT_TRUE(package.find_file("again", again));
-  EXPECT_EQ(again.first_block, b1);
+  ASSERT_TRUE(package.find_file("again", now));
+  EXPECT_EQ(now.first_block, b1);
   for (const char* name : {"f", "other", "again"})
     EXPECT_EQ(extracted(package, name), read_file(path(name == std::string("f") ? "small" : name)));
-  // The header on disk says the same.
-  package.flush();
-  std::string file = read_file(path("p.pkg"));
+  package.flush();  // the header on disk says the same
+  const std::string file = read_file(path("p.pkg"));
   EXPECT_EQ(std::pair(u32_at(file, 18), u32_at(file, 22)), std::pair(0u, 0u));
 }
 
