@@ -169,7 +169,7 @@ TEST_F(DesktopTest, LinksGoToTheDesktopFolderTheUserNames) {
   const std::string config = scratch.file("config");
   mkdir(config.c_str(), 0755);
   const std::string elsewhere = scratch.file("elsewhere desk");
-  for (const std::string& folder : {home + "/Schreibtisch", elsewhere}) mkdir(folder.c_str(), 0755);
+  for (auto f : {home + "/Schreibtisch", home + "/Desk\\", elsewhere}) mkdir(f.c_str(), 0755);
   // "elsewhere desk" reached relatively from the working folder: a folder that is there, named wrongly.
   std::string relative;
   for (const char c : std::filesystem::current_path().string()) relative += c == '/' ? "../" : "";
@@ -183,6 +183,7 @@ TEST_F(DesktopTest, LinksGoToTheDesktopFolderTheUserNames) {
       {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", home + "/Schreibtisch"},
       {"  XDG_DESKTOP_DIR=\"" + elsewhere + "\"\n", elsewhere},
       {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\r\n", home + "/Schreibtisch"},  // no closing quote
+      {"XDG_DESKTOP_DIR=\"$HOME/Desk\\\n", home + "/Desk\\"},  // a last backslash escapes nothing
       {"XDG_DESKTOP_DIR=\"$HOME/\"\n", ""},
       {"XDG_DESKTOP_DIR=\"$HOME/Missing\"\n", ""},
       {"XDG_DESKTOP_DIR=\"relative\"\n", ""},
@@ -192,9 +193,7 @@ TEST_F(DesktopTest, LinksGoToTheDesktopFolderTheUserNames) {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.user_dirs.value_or("(none)"));
     unlink((config + "/user-dirs.dirs").c_str());
-    if (c.user_dirs) {
-      ASSERT_TRUE(write_file(config + "/user-dirs.dirs", *c.user_dirs));
-    }
+    ASSERT_TRUE(!c.user_dirs || write_file(config + "/user-dirs.dirs", *c.user_dirs));
     FOLDER folder;
     EXPECT_EQ(get_desktop_folder(&folder), !c.folder.empty());
     const int made = create_desktop_shortcut(SHORTCUT_WEB_LINK, "https://x", nullptr, "Site", nullptr,

@@ -1062,9 +1062,7 @@ TEST_F(FileServicesTest, StandardFoldersAreMadeOnlyWhenAsked) {
     EXPECT_EQ(std::string(folder.path), expected);
     EXPECT_TRUE(is_directory(expected.c_str()));
     EXPECT_TRUE(get_standard_folder(&folder, type, "app", false)) << type;
-    if (type >= 5) {
-      EXPECT_EQ(mode_of(expected), 01777u);
-    }
+    EXPECT_TRUE(type < 5 || mode_of(expected) == 01777u) << type;
   }
   EXPECT_FALSE(get_standard_folder(nullptr, 4, "app", true));
   FOLDER folder;
@@ -1095,7 +1093,7 @@ TEST_F(FileServicesTest, SettingsFolderGetsALinkInDocuments) {
 
 TEST_F(FileServicesTest, TemporaryFolderIsPrivateAndMadeOncePerRun) {
   EXPECT_STREQ(get_temporary_folder_path(), "");
-  FOLDER folder;
+  FOLDER folder, again;
   ASSERT_TRUE(get_standard_folder(&folder, 7, "app", false));
   std::string made = folder.path;
   EXPECT_EQ(made.rfind(root + "/tmp/app-", 0), 0u) << made;
@@ -1103,9 +1101,12 @@ TEST_F(FileServicesTest, TemporaryFolderIsPrivateAndMadeOncePerRun) {
   EXPECT_EQ(mode_of(made), 0700u);
   EXPECT_EQ(std::string(get_temporary_folder_path()), made);
 
-  FOLDER again;
   ASSERT_TRUE(get_standard_folder(&again, 7, "app", false));
   EXPECT_EQ(std::string(again.path), made);
+  // One removed behind its back is made anew, not handed out by its old name.
+  ASSERT_TRUE(rmdir(made.c_str()) == 0 && get_standard_folder(&again, 7, "app", false));
+  EXPECT_NE(std::string(again.path), made);
+  made = again.path;
 
   // Removal takes the folder and what is in it, but not what links point at.
   ASSERT_TRUE(ts::write_file(work + "/keep", "k"));
