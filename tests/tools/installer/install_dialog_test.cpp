@@ -153,8 +153,11 @@ protected:
 };
 
 TEST_F(InstallDialog, TheFinishingTextShowsAtAFullBarAndARepeatDrawsNothing) {
+  WM_STYLE_SET& s = installer_database().progress_bar_style;  // a 10-pixel font, gaps 2 and 3
+  s.border_top_gap = 2, s.border_bottom_gap = 3, s.font_y_sz = 10, s.y_spacing = s.UNSET;
   INSTALL_DIALOG* d = build(WIZARD_PAGE_INSTALLING);
   ASSERT_NE(d->progress_bar, nullptr);
+  EXPECT_EQ(d->progress_bar->height, 15);  // no line spacing given: the bar adds none
   d->set_progress(40, "/opt/demo/notes.txt");
   EXPECT_EQ(d->progress_bar->value, 40);
   EXPECT_STREQ(label_text(*d), "Starting");  // paths hidden with both flags clear
@@ -264,16 +267,13 @@ TEST_F(InstallDialog, ButtonsKeepTheirPlacesWhateverTheirTexts) {
   ASSERT_EQ(seventy.size(), 70u);
   IMAGE* s = get_screen_image();
   const struct {
-    int32_t page;
-    LANGUAGE_KEY key;
-    std::string text;
+    int32_t page; LANGUAGE_KEY key; std::string text;
     int cut;  // the button that shows its text cut: 0 Quit, 1 Previous, 2 Forward; -1 none
   } rows[] = {
       {WIZARD_PAGE_RELEASE_NOTES, FORWARD, "Weiter", -1},
       {WIZARD_PAGE_RELEASE_NOTES, FORWARD, seventy, 2},
       {WIZARD_PAGE_INSTALLING, FINISH, seventy, 2},  // Forward says Finish: no page follows
-      {WIZARD_PAGE_LICENCE, AGREE, seventy, 2},
-      {WIZARD_PAGE_LICENCE, DISAGREE, seventy, 1},
+      {WIZARD_PAGE_LICENCE, AGREE, seventy, 2}, {WIZARD_PAGE_LICENCE, DISAGREE, seventy, 1},
       {WIZARD_PAGE_INSTALLING, QUIT, seventy, 0},
   };
   for (const auto& row : rows) {
