@@ -206,12 +206,14 @@ TEST(SystemTextReader, SkipsMalformedGroups) {
   EXPECT_EQ(units_of("\x01,12,4E2D,zz,6587\x01"), (std::vector<uint32_t>{0x4E2D, 0x6587}));
   // Five digits: a group, then one stray digit.
   EXPECT_EQ(units_of("\x01,4E2D5\x01" "a"), (std::vector<uint32_t>{0x4E2D, 'a'}));
-  // An explicit length stops before the NUL.
-  SYSTEM_TEXT_READER reader("abc", 2);
+  // An explicit length ends the text early, even just before a group's comma.
   uint32_t unit;
-  int count = 0;
-  while (reader.next_unit(unit)) ++count;
-  EXPECT_EQ(count, 2);
+  SYSTEM_TEXT_READER reader("abc", 2);
+  EXPECT_TRUE(reader.next_unit(unit) && reader.next_unit(unit) && !reader.next_unit(unit));
+  const char* cut = "\x01,4E2D,6587";
+  SYSTEM_TEXT_READER part(cut, 6);
+  EXPECT_TRUE(part.next_unit(unit) && unit == 0x4E2D && !part.next_unit(unit));
+  EXPECT_EQ(part.position() - cut, 6);
 }
 
 TEST(SystemTextReader, JoinsSurrogatePairsIntoCodePoints) {

@@ -27,8 +27,7 @@ TEST(VornStringStoredForm, LengthThenBytesWithoutTerminator) {
   EXPECT_EQ(swapped.text(), std::string("\0\0\0\5hello", 9));
 
   MEMORY_DEVICE empty;
-  VORN_STRING none;
-  VORN_STRING blank("");
+  VORN_STRING none, blank("");
   EXPECT_TRUE(none.put_to_data_device(&empty));
   EXPECT_TRUE(blank.put_to_data_device(&empty));
   EXPECT_EQ(empty.text(), std::string(8, '\0'));
@@ -37,7 +36,9 @@ TEST(VornStringStoredForm, LengthThenBytesWithoutTerminator) {
 TEST(VornStringStoredForm, RoundTripsSmallAndLargeTexts) {
   std::string big(300000, '\0');
   for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>('a' + i % 26);
-  for (const std::string& original : {std::string("x"), std::string("Latin-1 \xe9t\xe9"), big}) {
+  // The buffer keeps at least the grow size (50), else just the text and its NUL.
+  for (const auto& [original, capacity] : {std::pair<std::string, int32_t>{"x", 50},
+                                           {"Latin-1 \xe9t\xe9", 50}, {big, 300001}}) {
     MEMORY_DEVICE device;
     VORN_STRING out(original.c_str());
     ASSERT_TRUE(device.write_object(out));
@@ -48,6 +49,7 @@ TEST(VornStringStoredForm, RoundTripsSmallAndLargeTexts) {
     EXPECT_EQ(device.error, 0);
     ASSERT_NE(in.get_text(), nullptr);
     EXPECT_EQ(std::string(in.get_text()), original);
+    EXPECT_EQ(in.get_capacity(), capacity);
     EXPECT_EQ(device.position, device.bytes.size());
   }
 }
@@ -58,7 +60,6 @@ TEST(VornStringStoredForm, LengthZeroGivesAnEmptyText) {
   EXPECT_TRUE(text.get_from_data_device(&device));
   ASSERT_NE(text.get_text(), nullptr);
   EXPECT_STREQ(text.get_text(), "");
-
   // With grow 0 an emptied string holds no buffer at all.
   MEMORY_DEVICE again(length_word(0));
   VORN_STRING freed("old", 0);
@@ -74,12 +75,10 @@ TEST(VornStringStoredForm, ShortOrLyingDataFailsAndLeavesItEmpty) {
   EXPECT_FALSE(text.get_from_data_device(&cut));
   EXPECT_EQ(cut.error, 1);
   EXPECT_EQ(text.get_length(), 0);
-
   // A length word cut short.
   MEMORY_DEVICE no_length(std::string("\3\0", 2));
   EXPECT_FALSE(text.get_from_data_device(&no_length));
   EXPECT_EQ(no_length.error, 1);
-
   // 2^31 - 1 claimed, a few bytes present: no allocation of that size.
   MEMORY_DEVICE lying(length_word(0x7FFFFFFF) + "just a few bytes");
   EXPECT_FALSE(text.get_from_data_device(&lying));
@@ -88,7 +87,6 @@ TEST(VornStringStoredForm, ShortOrLyingDataFailsAndLeavesItEmpty) {
   EXPECT_LE(text.get_capacity(), 1 << 20);
   EXPECT_LE(lying.largest_request, 1 << 20);
   EXPECT_EQ(lying.position, lying.bytes.size());  // a length it may hold: the bytes there were read
-
   // 2^31 and above are refused outright.
   MEMORY_DEVICE huge(length_word(0x80000000u) + "abc");
   EXPECT_FALSE(text.get_from_data_device(&huge));
@@ -98,11 +96,10 @@ TEST(VornStringStoredForm, ShortOrLyingDataFailsAndLeavesItEmpty) {
 
 TEST(VornStringStoredForm, ShortWritesFail) {
   VORN_STRING text("abcdef");
-  MEMORY_DEVICE no_room;
+  MEMORY_DEVICE no_room, cut_text;
   no_room.capacity = 2;
   EXPECT_FALSE(text.put_to_data_device(&no_room));
   EXPECT_EQ(no_room.error, 1);
-  MEMORY_DEVICE cut_text;
   cut_text.capacity = 7;
   EXPECT_FALSE(cut_text.write_object(text));
   EXPECT_EQ(cut_text.error, 1);
