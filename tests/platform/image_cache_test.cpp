@@ -39,10 +39,7 @@ struct BYTES {
   }
   BYTES& u16(uint32_t v) { return u(v, 2); }
   BYTES& u32(uint32_t v) { return u(v, 4); }
-  BYTES& raw(const std::string& s) {
-    out += s;
-    return *this;
-  }
+  BYTES& raw(const std::string& s) { out += s; return *this; }
   BYTES& field(const std::string& text) {  // 2048 bytes, zero after the text
     out += text;
     out.append(FOLDER_PATH_SIZE - text.size(), '\0');
@@ -94,7 +91,6 @@ protected:
     IMAGE_CACHE_ENTRY* entry = cache.get_entry(handle);
     return entry ? entry->refs : 0xDEAD;
   }
-
   IMAGE pic, other, pic2;  // pic2: pic's size, other pixels
 };
 
@@ -353,8 +349,7 @@ TEST_F(ImageCache, ResizeSharesOneCopyPerSize) {
   EXPECT_FALSE(cache.get_entry(frame1)->is_private);
   cache.resize(frame2, 3, 2);
   EXPECT_EQ(frame2, frame1);
-  EXPECT_EQ(refs(cache, frame1), 2);
-  EXPECT_EQ(refs(cache, natural), 0);
+  EXPECT_EQ(std::tuple(refs(cache, frame1), refs(cache, natural)), std::tuple(2, 0));
   EXPECT_EQ(cache.get_width(frame1), 6);
   IMAGE* same = frame1;
   cache.resize(frame1, 3, 2);  // already that size
@@ -362,6 +357,9 @@ TEST_F(ImageCache, ResizeSharesOneCopyPerSize) {
   EXPECT_EQ(frame1, same);
   EXPECT_EQ(frame1->height, 2);
   cache.resize(frame1, 0, 2);  // an empty size is a size too
+  EXPECT_EQ(frame1->width, 0);
+  cache.make_unique(frame1);  // a private empty picture has nothing to scale back up
+  cache.resize(frame1, 4, 4);
   EXPECT_EQ(frame1->width, 0);
 }
 

@@ -122,9 +122,10 @@ TEST_F(PleaseWait, ShowsThePictureInABorderlessWindowOfItsSize) {
   XDestroyImage(shot);
 }
 
-TEST_F(PleaseWait, NothingToShowOpensNoWindow) {
+TEST_F(PleaseWait, NothingToShowOpensNoWindowButOnePixelDoes) {
+  IMAGE empty, dot(1, 1);
   EXPECT_FALSE(show_please_wait(nullptr));
-  IMAGE empty;
   EXPECT_FALSE(show_please_wait(&empty));
   EXPECT_FALSE(is_window_open());
+  EXPECT_TRUE(show_please_wait(&dot));  // while a one-pixel picture is something to show
 }
