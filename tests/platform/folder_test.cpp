@@ -493,14 +493,11 @@ TEST_F(FolderTest, ResolvePathText) {
 }
 
 TEST_F(FolderTest, ListEntriesByKind) {
-  for (const char* name : {"a.txt", "b.png", ".hidden"}) ASSERT_TRUE(ts::write_file(app + "/" + name, "12345"));
+  for (const char* name : {"a.txt", "b.png", ".hidden", "big"})
+    ASSERT_TRUE(ts::write_file(app + "/" + name, "12345"));
   ASSERT_EQ(chmod((app + "/a.txt").c_str(), 0444), 0);
-  make_dirs(app + "/d1");
-  make_dirs(app + "/.hd");
-  int fd = open((app + "/big").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 5ll << 30), 0);
-  close(fd);
+  for (const char* dir : {"/d1", "/.hd"}) make_dirs(app + dir);
+  ASSERT_EQ(truncate((app + "/big").c_str(), 5ll << 30), 0);
 
   FOLDER folder;
   FOLDER_ENTRY* entries = nullptr;
@@ -529,6 +526,9 @@ TEST_F(FolderTest, ListEntriesByKind) {
   ASSERT_TRUE(folder.list_entries(true, false, false, entries, count, ".png", 0, 1, 1));
   ASSERT_EQ(count, 1);
   EXPECT_STREQ(entries[0].name, "d1");
+  count = INT32_MAX;  // no count can tell one more entry: refused, with the array left as it was
+  EXPECT_FALSE(folder.list_entries(true, false, true, entries, count, nullptr, 0, 1, 1));
+  EXPECT_EQ(count, INT32_MAX); EXPECT_STREQ(entries[0].name, "d1");
   FOLDER::free_entries(entries);
   EXPECT_EQ(entries, nullptr);
 
