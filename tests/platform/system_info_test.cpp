@@ -33,7 +33,8 @@ extern "C" int open(const char* path, int flags, ...) {
   static const auto real_open = reinterpret_cast<OPEN>(dlsym(RTLD_NEXT, "open"));
   va_list rest;
   va_start(rest, flags);
-  const mode_t mode = flags & (O_CREAT | O_TMPFILE) ? va_arg(rest, mode_t) : 0;
+  const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;  // as open(2) reads it
+  const mode_t mode = has_mode ? va_arg(rest, mode_t) : 0;
   va_end(rest);
   if (joystick_stand_in && strcmp(path, "/dev/js0") == 0) path = joystick_stand_in;
   return real_open(path, flags, mode);
