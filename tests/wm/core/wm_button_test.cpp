@@ -368,10 +368,8 @@ TEST_F(Button, ColourLookAndFlashing) {
   for (const auto& row : rows) {
     clear_screen();
     WM_STYLE_SET style = plain();
-    style.mouse_over_colour = 0xFF00A000;
-    style.highlight_colour = 0xFFA00000;
-    style.active_colour = 0xFF0000A0;
-    style.disabled_colour = 0xFF404040;
+    style.mouse_over_colour = 0xFF00A000, style.highlight_colour = 0xFFA00000;
+    style.active_colour = 0xFF0000A0, style.disabled_colour = 0xFF404040;
     WM_BUTTON b(20, 20, 79, 49, &style, "", nullptr, nullptr, 0, 0, 2);
     // An icon in the top gap; the hover look swaps in its own.
     b.draw_flags |= button_flag::ICON_TOP;
@@ -391,9 +389,11 @@ TEST_F(Button, ColourLookAndFlashing) {
     WM_STYLE_SET style = plain();
     style.active_colour = 0xFF0000A0;
     WM_BUTTON b(20, 20, 79, 49, &style, "", nullptr, nullptr, 0, 0, 2);
+    // Set up afresh, a button drops the mark it had, so its active look shows plain.
+    const uint16_t u = WM_STYLE_SET::UNSET;
+    b.mark[0] = '*', b.init(20, 20, 79, 49, "", kFace, 0xFF0000A0, 0, b.behaviour, 255, u, u, u, u, u, u, u, u, 2);
     b.state_callback = [](WM_BUTTON*, uintptr_t word) { return static_cast<uint8_t>(word); };
-    b.state_word = 1;
-    dirty_rectangles().clear();
+    b.state_word = 1, dirty_rectangles().clear();
     frame(b);
     wm_test::paint_table(&b);
     EXPECT_EQ(pixel(50, 35), 0xFF0000A0u);

@@ -112,18 +112,18 @@ TEST_F(TemplateStore, RemovingOrFreeingAResourceLeavesNoReferenceToIt) {
 TEST_F(TemplateStore, AnImagesMissingFileStaysMissingUntilTheCacheIsPurged) {
   WM_PTM_IMAGE_INFO image;
   ASSERT_TRUE(folder.get_path_text(image.folder, sizeof image.folder, nullptr));
-  image.set_file_name("late.png");
-  image.load_image();
+  image.set_file_name("late.png"), image.load_image();
   EXPECT_EQ(image.picture, nullptr);
   test_support::MEMORY_DEVICE png;
   ASSERT_TRUE(IMAGE(3, 2).save_png(&png));
   ASSERT_TRUE(test_support::write_file(scratch.file("late.png"), png.text()));
-  image.load_image();
-  EXPECT_EQ(image.picture, nullptr);
-  wm_image_cache().purge();
-  image.load_image();
+  EXPECT_EQ((image.load_image(), image.picture), nullptr);  // the cache still takes it for missing
+  wm_image_cache().purge(), image.load_image();
   ASSERT_NE(image.picture, nullptr);
   EXPECT_EQ(image.picture->width, 3);
+  const IMAGE_CACHE_ENTRY* entry = wm_image_cache().get_entry(image.picture);
+  image.reset();  // hands the picture's reference back to the cache
+  EXPECT_EQ(std::pair(image.picture, entry->refs), std::pair(static_cast<IMAGE*>(nullptr), uint16_t{0}));
 }
 
 TEST_F(TemplateStore, RemoveRefusesAnIndexOutOfRange) {

@@ -109,8 +109,7 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
     EXPECT_GE(table->grid->get_row(row)->height, 20) << row;
   for (int16_t last : {5, -5}) EXPECT_EQ((table->set_sort(last), owner.seen.sort), last);
   EXPECT_STREQ(header(3)->get_text(), "Kind");
-  table->set_sort(-2);
-  EXPECT_EQ(owner.seen.first_column.front(), "Saturn");
+  EXPECT_EQ((table->set_sort(-2), owner.seen.first_column.front()), "Saturn");
   // A hidden column, or one outside the table, is no sort.
   for (int16_t refused : {4, -6, 6}) table->set_sort(refused);
   EXPECT_EQ(table->get_sort(), -2);
@@ -127,8 +126,7 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
 TEST_F(Table, FilterIsShownAndChoosingItAgainClearsIt) {
   make();
   EXPECT_EQ(label_text(), "Current Filter: None");
-  table->set_filter(2);
-  EXPECT_EQ(owner.seen.filter, 2);
+  EXPECT_EQ((table->set_filter(2), owner.seen.filter), 2);
   EXPECT_EQ(label_text(), "Current Filter: 100% rock");  // an owner's "%" is text, not a format
   const auto marks = [&] {  // which filter items are marked
     std::string m;
@@ -136,8 +134,7 @@ TEST_F(Table, FilterIsShownAndChoosingItAgainClearsIt) {
     return m;
   };
   EXPECT_EQ(marks(), "001");
-  table->set_filter(2);
-  EXPECT_EQ(owner.seen.filter, -1);
+  EXPECT_EQ((table->set_filter(2), owner.seen.filter), -1);
   EXPECT_EQ(std::pair(label_text(), marks()), std::pair(std::string("Current Filter: None"), std::string("000")));
   EXPECT_EQ((table->set_filter(1), table->set_filter(WM_TABLE::NO_FILTER), owner.seen.filter), -1);
   const int calls = owner.seen.calls;
@@ -299,10 +296,13 @@ TEST_F(Table, ChooserNeverOutlivesItsTableNorIsTouchedAfterItsEnd) {
   columns_item("Change")->fire_callback(false);
   ASSERT_NE(t->get_chooser(), nullptr);
   WM_MENU::menu_clicked(t->columns_menu, reinterpret_cast<uintptr_t>(t->columns_menu), 0);
-  // Here its owner deletes it in the frame that applies a "Reset": nothing is answered.
-  columns_item("Reset")->fire_callback(false);
-  owner.delete_on_next = true;
-  EXPECT_EQ(t->process(), 0);
+  // Its owner deletes it in the frame applying a "Reset" (then a new one, a filter): nothing is answered.
+  for (const bool filter : {false, true}) {
+    if (filter) owner.delete_on_next = false, root.add_child(make(), false), table.release();
+    (filter ? t->filters_menu->get_popup()->get_item(0) : columns_item("Reset"))->fire_callback(false);
+    owner.delete_on_next = true;
+    EXPECT_EQ(t->process(), 0) << filter;
+  }
   for (WM_SCREEN_OBJECT* o : WM_SCREEN_OBJECT::overlays())
     EXPECT_FALSE(o->kind & wm_kind::FLAGS_SELECT);
 }
