@@ -289,19 +289,18 @@ TEST_F(Button, DrawsTheFrameOfItsState) {
   EXPECT_FALSE(b.hit_test(50, 35));
   b.draw_flags |= button_flag::DONT_MASK_CLICK;
   EXPECT_TRUE(b.hit_test(50, 35));
-  b.clear_images();
-  EXPECT_FALSE(b.has_images());
+  EXPECT_FALSE((b.clear_images(), b.has_images()));
   ASSERT_TRUE(b.load_images(skin, "clear", nullptr));
   EXPECT_FALSE(b.load_images(skin, nullptr, nullptr));  // no name: back to the colour look
   EXPECT_FALSE(b.has_images());
-  // A style whose images are loaded lends its frames; new colours tint them.
-  style.set_image_filename("b");
-  strcpy(style.image_path, "$APP/skin");
-  style.load_images();
+  // A style whose images are loaded lends its frames, its "_up" one over the
+  // bare picture; new colours tint them.
+  ASSERT_NO_FATAL_FAILURE(save_solid_png("b.png", kInk));
+  style.set_image_filename("b"), strcpy(style.image_path, "$APP/skin"), style.load_images();
   WM_BUTTON lent(20, 20, 79, 49, &style, "", nullptr, nullptr, 0, 0, 2);
   EXPECT_TRUE(lent.has_images());
-  lent.needs_redraw = 0;
-  lent.set_colours(0xFF00FF00, kInk, 0, false);
+  EXPECT_EQ((lent.draw(), pixel(50, 35)), 0xFF000001u);
+  lent.needs_redraw = 0, lent.set_colours(0xFF00FF00, kInk, 0, false);
   EXPECT_EQ(lent.needs_redraw, 1);  // the new colours are drawn again
   lent.draw();
   EXPECT_NE(pixel(50, 35), 0xFF000001u);
@@ -677,17 +676,18 @@ TEST_F(Button, DragAndDrop) {
   EXPECT_EQ(drags, (std::vector<uint32_t>{1, 4, 1, 2}));
   // A dragging frame stands in for the button at its size; a drag icon,
   // however narrow, for either, at the pointer's offset. Each is checked at
-  // its far corner. With a new button's drag mask the callback hears nothing.
+  // its far corner and two rows up, the icon up to the screen's top row. With
+  // a new button's drag mask the callback hears nothing.
   b->drag_mask = WM_BUTTON(0, 0, 9, 9, &style, "", nullptr, nullptr, 0, 0, 2).drag_mask;
   const COLOUR mark = 0xFFFF00FF;
   ASSERT_NO_FATAL_FAILURE(save_solid_png("d_dragging.png", mark));
   b->load_images(skin, "d", nullptr);
-  for (const auto& [far_x, far_y] : {std::pair<int16_t, int16_t>{169, 119}, {110, 92}}) {
-    drag(1, {{120, 100}});
-    clear_screen();
-    b->draw();
-    EXPECT_EQ((std::vector<COLOUR>{pixel(far_x, far_y), pixel(far_x + 1, far_y), pixel(far_x, far_y + 1)}),
-              (std::vector<COLOUR>{mark, kScreen, kScreen})) << far_x;
+  for (const auto& [far_x, far_y, py] : {std::tuple<int16_t, int16_t, int>{169, 119, 100}, {110, 2, 10}}) {
+    drag(1, {{120, py}});
+    clear_screen(), b->draw();
+    EXPECT_EQ((std::vector<COLOUR>{pixel(far_x, far_y), pixel(far_x, far_y - 2),
+                                   pixel(far_x + 1, far_y), pixel(far_x, far_y + 1)}),
+              (std::vector<COLOUR>{mark, mark, kScreen, kScreen})) << far_x;
     input.release(1);
     frame(root);
     b->drag_icon.create(1, 3);
