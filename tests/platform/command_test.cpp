@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,17 +44,18 @@ extern "C" int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file
   return fail_spawns_with ? fail_spawns_with : real_spawn(pid, file, actions, attributes, argv, envp);
 }
 
+// While set, a one-byte write (in a child too, which inherits it) is first interrupted by a signal.
+bool interrupt_byte_write = false;
+extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
+  if (count == 1 && interrupt_byte_write) return interrupt_byte_write = false, errno = EINTR, -1;
+  return syscall(SYS_write, fd, bytes, count);
+}
+
 namespace {
 
 int run(std::vector<const char*> args, uint32_t flags = 0) {
   args.push_back(nullptr);
   return run_command(args.data(), flags);
-}
-
-double seconds_now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 TEST(RunCommand, ReturnsTheExitStatus) {
@@ -70,7 +72,9 @@ TEST(RunCommand, ReturnsTheExitStatus) {
 TEST(RunCommand, ProgramThatCannotStartGives127) {
   EXPECT_EQ(run({"/nonexistent/program"}), 127);
   EXPECT_EQ(run({"vorn-no-such-program"}), 127);
+  interrupt_byte_write = true;  // the report of the failed start is sent again, not lost
   EXPECT_EQ(run({"/nonexistent/program"}, COMMAND_NO_WAIT), 127);
+  interrupt_byte_write = false;
   EXPECT_EQ(run({"vorn-no-such-program"}, COMMAND_NO_WAIT | COMMAND_QUIET), 127);
   // No process left for the program itself is not a missing program.
   fail_forks_below = getpid();
@@ -90,8 +94,7 @@ TEST(RunCommand, ProgramThatCannotStartGives127) {
 }
 
 TEST(RunCommand, EmptyArgumentVectorMakesNoProcess) {
-  EXPECT_EQ(run_command(nullptr, 0), -1);
-  EXPECT_EQ(run({}), -1);
+  EXPECT_EQ(std::pair(run_command(nullptr, 0), run({})), std::pair(-1, -1));
 }
 
 TEST(RunCommand, ArgumentsReachTheProgramUnchanged) {
@@ -138,14 +141,12 @@ TEST(RunCommand, NoWaitReturnsWhileTheProgramRunsAndLeavesNoZombie) {
                 COMMAND_NO_WAIT | COMMAND_QUIET),
             0);
   int fd = -1;
-  for (double end = seconds_now() + 20; fd < 0 && seconds_now() < end;) {
-    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) usleep(10000);
-  }
+  for (time_t end = time(nullptr) + 20; (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && time(nullptr) < end;)
+    usleep(10000);
   ASSERT_GE(fd, 0) << "the background program never opened the fifo";
   ASSERT_EQ(write(fd, "ping", 4), 4);
   close(fd);
-  for (double end = seconds_now() + 20; read_file(out) != "ping" && seconds_now() < end;)
+  for (time_t end = time(nullptr) + 20; read_file(out) != "ping" && time(nullptr) < end;)
     usleep(10000);
   EXPECT_EQ(read_file(out), "ping");
   // The middle process was reaped and the program belongs to init.
@@ -165,8 +166,7 @@ TEST(RunCommand, RunnerSeamReplacesTheRealRunner) {
   set_command_runner(fake_runner);
   const char* argv[] = {"/bin/false", nullptr};
   EXPECT_EQ(run_command(argv, COMMAND_QUIET | COMMAND_NO_WAIT), 77);
-  EXPECT_EQ(seen_argv, argv);
-  EXPECT_EQ(seen_flags, COMMAND_QUIET | COMMAND_NO_WAIT);
+  EXPECT_EQ(std::pair(seen_argv, seen_flags), (std::pair<const char* const*, uint32_t>(argv, COMMAND_QUIET | COMMAND_NO_WAIT)));
   set_command_runner(nullptr);
   EXPECT_EQ(run_command(argv, 0), 1);
 }
