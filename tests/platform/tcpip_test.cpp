@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,13 @@ using testing::HasSubstr;
 using testing::StartsWith;
 
 extern char** environ;
+
+// While set, the descriptors datagrams are read from, in order.
+static std::vector<int>* datagram_reads = nullptr;
+extern "C" ssize_t recvfrom(int fd, void* buffer, size_t length, int flags, sockaddr* from, socklen_t* from_size) {
+  if (datagram_reads) datagram_reads->push_back(fd);
+  return syscall(SYS_recvfrom, fd, buffer, length, flags, from, from_size);
+}
 
 namespace {
 
@@ -84,8 +92,7 @@ const char* loopback_name() {
 }
 
 sockaddr_in loopback(uint16_t port) {
-  sockaddr_in where;
-  std::memset(&where, 0, sizeof where);
+  sockaddr_in where{};
   where.sin_family = AF_INET;
   where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   where.sin_port = htons(port);
@@ -93,7 +100,7 @@ sockaddr_in loopback(uint16_t port) {
 }
 
 uint16_t local_port_of(int fd) {
-  sockaddr_in where;
+  sockaddr_in where{};
   socklen_t size = sizeof where;
   getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
   return ntohs(where.sin_port);
@@ -132,8 +139,7 @@ std::string options_of(int type, const std::function<bool(uint16_t, uint16_t, bo
 // bind the any-address and cannot be asked for an ephemeral port).
 uint16_t free_port(int type) {
   int fd = socket(AF_INET, type, 0);
-  sockaddr_in any;
-  std::memset(&any, 0, sizeof any);
+  sockaddr_in any{};
   any.sin_family = AF_INET;
   bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
   uint16_t port = local_port_of(fd);
@@ -147,13 +153,8 @@ struct FD {
   FD() = default;
   explicit FD(int value) : fd(value) {}
   FD(FD&& other) noexcept : fd(other.fd) { other.fd = -1; }
-  FD& operator=(FD&& other) noexcept {
-    std::swap(fd, other.fd);
-    return *this;
-  }
-  ~FD() {
-    if (fd >= 0) close(fd);
-  }
+  FD& operator=(FD&& other) noexcept { std::swap(fd, other.fd); return *this; }
+  ~FD() { if (fd >= 0) close(fd); }
 };
 
 // A listener on 127.0.0.1 with a port of the kernel's choosing.
@@ -457,17 +458,14 @@ TEST_F(TcpipTest, ConnectGivesUpOnAListenerThatNeverAnswers) {
   ASSERT_EQ(::listen(listener.fd, 0), 0);
   uint16_t port = local_port_of(listener.fd);
   TCPIP net(4, 0, 0, 256);
-  int16_t result = 0;
-  int attempts = 0;
+  int16_t result = 0; int attempts = 0;
   while (result >= 0 && attempts < 4) {
     int before = open_descriptor_count();
     auto start = Clock::now();
     result = net.connect("127.0.0.1", port);
     ++attempts;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-    if (result < 0) {
-      EXPECT_EQ(open_descriptor_count(), before);
-    }
+    if (result < 0) { EXPECT_EQ(open_descriptor_count(), before); }
   }
   EXPECT_EQ(result, -1);
   EXPECT_FALSE(net.is_connected(static_cast<int16_t>(attempts - 1)));
@@ -740,8 +738,7 @@ DATAGRAM next_datagram(TCPIP& net, int ms = 3000) {
 
 TEST_F(TcpipTest, DatagramsTravelBetweenPorts) {
   if (!own_name_resolves()) GTEST_SKIP() << kNoOwnName;
-  TCPIP a(0, 0, 1, 5000);
-  TCPIP b(0, 0, 1, 1024);
+  TCPIP a(0, 0, 1, 5000), b(0, 0, 1, 1024);
   uint16_t port_a = free_port(SOCK_DGRAM);
   ASSERT_TRUE(a.open_datagram_port(port_a));
   uint16_t port_b = free_port(SOCK_DGRAM);
@@ -762,11 +759,15 @@ TEST_F(TcpipTest, DatagramsTravelBetweenPorts) {
             std::tuple(4, "ping", "127.0.0.1", port_a, port_b));
 
   const char* sender = "unset";
-  uint16_t sender_port = 9;
-  uint16_t local_port = 9;
+  uint16_t sender_port = 9, local_port = 9;
   char buffer[16];
+  std::vector<int> reads, own;  // each of its own sockets is read once, and nothing else
+  for (int fd = 0; fd < 1024; ++fd) if (local_port_of(fd) == port_b) own.push_back(fd);
+  datagram_reads = &reads;
   EXPECT_EQ((std::tuple{b.receive_datagram(buffer, sizeof buffer, sender, sender_port, local_port), std::string(sender),
                         sender_port, local_port}), std::tuple(0, "", 0, 0));  // braces: called before read
+  datagram_reads = nullptr;
+  EXPECT_EQ(reads, own);
   EXPECT_EQ((std::vector<int32_t>{b.receive_datagram(nullptr, 16, sender, sender_port, local_port),
                                   b.receive_datagram(buffer, 0, sender, sender_port, local_port)}), std::vector<int32_t>(2, 0));
 
@@ -782,8 +783,7 @@ TEST_F(TcpipTest, DatagramsTravelBetweenPorts) {
 // address to local sockets at all.
 bool loopback_broadcast_works() {
   FD receiver(socket(AF_INET, SOCK_DGRAM, 0));
-  sockaddr_in any;
-  std::memset(&any, 0, sizeof any);
+  sockaddr_in any{};
   any.sin_family = AF_INET;
   bind(receiver.fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
   FD sender(socket(AF_INET, SOCK_DGRAM, 0));
