@@ -50,6 +50,9 @@ extern "C" Bool XF86VidModeSetViewPort(Display*, int, int x, int y) {
   return True;
 }
 extern "C" Bool XF86VidModeSwitchToMode(Display*, int, XF86VidModeModeInfo*) { return True; }
+// Whether the keys that change modes were last locked out (-1: never told).
+static int mode_switch_locked = -1;
+extern "C" Bool XF86VidModeLockModeSwitch(Display*, int, int lock) { return mode_switch_locked = lock, True; }
 
 namespace {
 
@@ -437,7 +440,6 @@ TEST_F(WindowX11, FullScreenWithoutVideoModesIsABorderlessWindow) {
   // Decoration hints are only written where a window manager named them.
   XInternAtom(probe, "_MOTIF_WM_HINTS", False);
   XInternAtom(probe, "_WIN_HINTS", False);
-  XSync(probe, False);
   // The full-screen request to the window manager goes to the root window.
   XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
   XSync(probe, False);
@@ -446,14 +448,12 @@ TEST_F(WindowX11, FullScreenWithoutVideoModesIsABorderlessWindow) {
   p.full_screen = 1;
   ASSERT_TRUE(open_window(&p, 0));
   EXPECT_FALSE(is_full_screen());
-  int desktop_w = DisplayWidth(probe, DefaultScreen(probe));
-  int desktop_h = DisplayHeight(probe, DefaultScreen(probe));
+  int desktop_w = DisplayWidth(probe, DefaultScreen(probe)), desktop_h = DisplayHeight(probe, DefaultScreen(probe));
   EXPECT_EQ(geometry(), (std::array<int, 4>{(desktop_w - 800) / 2, (desktop_h - 600) / 2, 800, 600}));
   EXPECT_EQ(long_property("_MOTIF_WM_HINTS"), (std::vector<long>{2, 0, 0, 0, 0}));
   EXPECT_EQ(long_property("_WIN_HINTS"), (std::vector<long>{0}));
 
-  Atom state = XInternAtom(probe, "_NET_WM_STATE", False);
-  Atom full = XInternAtom(probe, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom state = XInternAtom(probe, "_NET_WM_STATE", False), full = XInternAtom(probe, "_NET_WM_STATE_FULLSCREEN", False);
   bool asked = false;
   XEvent event_seen;
   while (XCheckTypedEvent(probe, ClientMessage, &event_seen)) {
@@ -492,7 +492,7 @@ TEST_F(WindowX11, FullScreenWithoutVideoModesIsABorderlessWindow) {
   mode_sized.full_screen = 1;
   EXPECT_TRUE(open_window(&mode_sized, 0));
   EXPECT_TRUE(is_full_screen());
-  EXPECT_EQ(view_port, std::pair(0, 0));
+  EXPECT_EQ(std::pair(view_port, mode_switch_locked), std::pair(std::pair(0, 0), 1));  // no key switches it away
   one_mode_listed = x11.have_video_modes = false;
   // A window in a switched mode gives the mode back as it closes.
   ASSERT_TRUE(open_window(&windowed, 0));
@@ -503,7 +503,7 @@ TEST_F(WindowX11, FullScreenWithoutVideoModesIsABorderlessWindow) {
   widest.width = IMAGE_MAX_SIZE + 1;
   EXPECT_FALSE(open_window(&widest, 0));
   close_window(0);
-  EXPECT_FALSE(is_full_screen());
+  EXPECT_EQ(std::pair(is_full_screen(), mode_switch_locked), std::pair(false, 0));  // the keys work again
 }
 
 // Titles reach window managers readable (WM_NAME and WM_ICON_NAME, a plain
