@@ -344,18 +344,19 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
   links_refused = false;
   FILE_REPLACEMENT::allow_unnamed_files(true);
   umask(before);
-  // With standard input closed the fresh file, unnamed or named, may be descriptor 0; a check
-  // of the folders above one (whatever its depth) leaves descriptor 0 free.
+  // With standard input closed the fresh file (unnamed, named, or written without a stream) may be descriptor 0,
+  // let go of at the commit; a check of the folders above one (whatever its depth) leaves descriptor 0 free.
   EXPECT_EXIT(
       {
         close(0);
         for (const std::string& path : {work, scratch.path()}) FOLDER_HOLD().reach_trusted(folder_at(path));
-        for (const char* name : {"unnamed", "named"}) {
+        for (const char* name : {"unnamed", "written", "named"}) {
           FILE_REPLACEMENT::allow_unnamed_files(name[0] == 'u');
           const bool free = fcntl(0, F_GETFD) == -1;
           FILE_REPLACEMENT zero;
-          FILE* stream = zero.begin(folder_at(work), name, 0644) ? zero.stream("wb") : nullptr;
-          if (!free || !stream || fputs(name, stream) < 0 || !zero.commit() || ts::read_file(work + "/" + name) != name)
+          FILE* stream = zero.begin(folder_at(work), name, 0644) && name[0] != 'w' ? zero.stream("wb") : nullptr;
+          if (!free || !(name[0] == 'w' ? zero.write(name, 7) : stream && fputs(name, stream) >= 0) || !zero.commit() ||
+              ts::read_file(work + "/" + name) != name)
             _exit(1);
         }
         _exit(0);
@@ -369,8 +370,7 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
   for (size_t at = work.size() + 200; at < deep.size(); at += 200) deep[at] = '/';
   std::filesystem::create_directories(deep);
   FILE_REPLACEMENT::allow_unnamed_files(false);
-  EXPECT_FALSE(unbegun.begin(folder_at(deep), "x", 0644));
-  EXPECT_EQ(unbegun.error, ENAMETOOLONG);
+  EXPECT_EQ((std::pair{unbegun.begin(folder_at(deep), "x", 0644), unbegun.error}), std::pair(false, ENAMETOOLONG));
   FILE_REPLACEMENT::allow_unnamed_files(true);
 }
 
