@@ -125,8 +125,7 @@ protected:
   std::array<int, 4> geometry() {
     XSync(x11.display, False);
     Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
+    int x = 0, y = 0; unsigned w = 0, h = 0, border = 0, depth = 0;
     XGetGeometry(probe, x11.window, &root, &x, &y, &w, &h, &border, &depth);
     XTranslateCoordinates(probe, x11.window, root, 0, 0, &x, &y, &child);
     return {x, y, static_cast<int>(w), static_cast<int>(h)};
@@ -134,8 +133,7 @@ protected:
   std::vector<long> long_property(const char* name, long longest = 64) {
     XSync(x11.display, False);
     std::vector<long> values;
-    Atom atom = XInternAtom(probe, name, False);
-    Atom type = None;
+    Atom atom = XInternAtom(probe, name, False), type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
@@ -152,8 +150,7 @@ protected:
   std::string text_property(const char* name) {
     XSync(x11.display, False);
     Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
+    int format = 0; unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string text = "<none>";
     if (XGetWindowProperty(probe, x11.window, XInternAtom(probe, name, False), 0, 1024, False,
@@ -174,9 +171,9 @@ protected:
             attributes.visual->blue_mask};
   }
   SAMPLE expected(uint32_t argb) { return expected_sample(argb, window_masks()); }
-  // The colour at (x, y) of the window as the server holds it.
-  SAMPLE read_back(int x, int y) {
-    XSync(x11.display, False);
+  // The colour at (x, y) of the window as the server holds it (once all the program asked has reached it).
+  SAMPLE read_back(int x, int y, bool sync = true) {
+    if (sync) XSync(x11.display, False);
     VISUAL_MASKS m = window_masks();
     XImage* image = XGetImage(probe, x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
     EXPECT_NE(image, nullptr);
@@ -298,6 +295,12 @@ TEST_F(WindowX11, ShowsExactlyTheAreasSent) {
     swap_screens(0);
     EXPECT_EQ(get_presented(), !f.areas.empty()) << f.what;
     EXPECT_TRUE(screen->dirty_is_empty()) << f.what;
+    if (!f.areas.empty()) {  // it shows with no later request of the program's: an idle program's last frame too
+      const RECT in = f.areas[0].intersect(RECT::sized(0, 0, w, h));
+      const SAMPLE want = expected(noise(in.x1, in.y1, round));
+      for (int tries = 0; tries < 300 && read_back(in.x1, in.y1, false) != want; ++tries) usleep(10000);
+      EXPECT_EQ(read_back(in.x1, in.y1, false), want) << f.what;
+    }
     for (const RECT& r : f.shown.empty() ? f.areas : f.shown) {
       const RECT in = r.intersect(RECT::sized(0, 0, w, h));
       for (int y = in.y1; y <= in.y2; ++y)
@@ -336,29 +339,21 @@ TEST_F(WindowX11, ExposeMarksTheExposedArea) {
 
   XClearArea(probe, x11.window, 10, 20, 30, 40, True);
   XSync(probe, False);
-  for (int i = 0; i < 100 && screen->dirty_is_empty(); ++i) {
-    platform_update();
-    usleep(1000);
-  }
+  for (int i = 0; i < 100 && screen->dirty_is_empty(); ++i, usleep(1000)) platform_update();
   EXPECT_EQ(image_test_support::dirty(*screen), (std::vector<int>{10, 20, 39, 59}));
 }
 
 TEST_F(WindowX11, WindowIsCentredInTheDesktopLessTheFrame) {
-  int desktop_w = DisplayWidth(probe, DefaultScreen(probe));
-  int desktop_h = DisplayHeight(probe, DefaultScreen(probe));
+  int desktop_w = DisplayWidth(probe, DefaultScreen(probe)), desktop_h = DisplayHeight(probe, DefaultScreen(probe));
   EXPECT_EQ((std::tuple{get_desktop_width(), get_desktop_height()}), std::tuple(desktop_w, desktop_h));
 
   WINDOW_PARAMS p = params(800, 600);
-  p.min_width = 640;
-  p.max_width = 1024;
-  p.min_height = 640 * 3 / 4;
-  p.max_height = 768;
+  p.min_width = 640, p.max_width = 1024;
+  p.min_height = 640 * 3 / 4, p.max_height = 768;
   ASSERT_TRUE(open_window(&p, 0));
   const std::array<int, 4> placed = geometry();
   EXPECT_EQ(placed, (std::array<int, 4>{(desktop_w - 10 - 800) / 2, (desktop_h - 30 - 600) / 2, 800, 600}));
-  if (desktop_w == 1280 && desktop_h == 1024) {
-    EXPECT_EQ(placed, (std::array<int, 4>{235, 197, 800, 600}));
-  }
+  if (desktop_w == 1280 && desktop_h == 1024) { EXPECT_EQ(placed, (std::array<int, 4>{235, 197, 800, 600})); }
   EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0), get_screen_width(1), get_screen_image(1)}),
             std::tuple(800, 600, 0, nullptr));
   EXPECT_EQ((std::tuple{window_exists(0), window_exists(1)}), std::tuple(true, false));
@@ -373,12 +368,10 @@ TEST_F(WindowX11, WindowIsCentredInTheDesktopLessTheFrame) {
 
 TEST_F(WindowX11, SizeIsLimitedThenFittedToTheDesktop) {
   XInternAtom(probe, "_MOTIF_WM_HINTS", False);  // hints go only where a window manager named them
-  int desktop_w = DisplayWidth(probe, DefaultScreen(probe));
-  int desktop_h = DisplayHeight(probe, DefaultScreen(probe));
+  int desktop_w = DisplayWidth(probe, DefaultScreen(probe)), desktop_h = DisplayHeight(probe, DefaultScreen(probe));
 
   WINDOW_PARAMS small = params(100, 100);
-  small.min_width = 300;
-  small.min_height = 200;
+  small.min_width = 300, small.min_height = 200;
   ASSERT_TRUE(open_window(&small, 0));
   EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0)}), std::tuple(300, 200));
   WINDOW_PARAMS exact = params(700, 500);  // limits the request meets exactly
@@ -586,17 +579,24 @@ TEST_F(WindowX11, TheIconPictureReachesDesktopsAsArgb) {
   // "s" names a colour by symbol only: no colour at all, so clear.
   const char* const small_icon[] = {"3 2 5 1", "  c None", ". c #FF8000", "x c red",
                                     "o g #808080", "s s background", ". x", "xos"};
+  const char* const opaque_icon[] = {"1 1 1 1", "x c red", "x"};
   APPLICATION_INFO info = get_application_info();
   info.icon = small_icon;
   set_application_info(&info);
   WINDOW_PARAMS p = params(120, 90);
   ASSERT_TRUE(open_window(&p, 0));
   // Xlib hands 32-bit items back as longs, sign-extended.
-  const auto words = [](const std::vector<long>& longs) {
-    return std::vector<uint32_t>(longs.begin(), longs.end());
-  };
+  const auto words = [](const std::vector<long>& longs) { return std::vector<uint32_t>(longs.begin(), longs.end()); };
   EXPECT_EQ(words(long_property("_NET_WM_ICON")),
             (std::vector<uint32_t>{3, 2, 0xFFFF8000, 0, 0xFFFF0000, 0xFFFF0000, 0xFF808080, 0}));
+  close_window(0);
+  info.icon = opaque_icon;  // no mask: the hints name the pixmap alone, and nothing about input
+  set_application_info(&info);
+  ASSERT_TRUE(open_window(&p, 0));
+  XSync(x11.display, False);
+  XWMHints* hints = XGetWMHints(probe, x11.window);
+  EXPECT_EQ(hints ? hints->flags : -1, IconPixmapHint);
+  XFree(hints);
   close_window(0);
   set_application_info(nullptr);
 
@@ -608,10 +608,8 @@ TEST_F(WindowX11, TheIconPictureReachesDesktopsAsArgb) {
   EXPECT_EQ((std::vector<uint32_t>{icon[0], icon[1], icon[2], icon[2 + 35 * 70 + 35] >> 24}),
             (std::vector<uint32_t>{70, 70, 0, 0xFF}));
   // Older window managers take it as a pixmap with its mask.
-  XWMHints* hints = XGetWMHints(probe, x11.window);
-  ASSERT_NE(hints, nullptr);
-  ASSERT_TRUE(hints->flags & IconPixmapHint);
-  EXPECT_TRUE(hints->flags & IconMaskHint);
+  hints = XGetWMHints(probe, x11.window);
+  ASSERT_EQ(hints ? hints->flags : -1, IconPixmapHint | IconMaskHint);
   Window root = 0;
   int ix = 0, iy = 0;
   unsigned iw = 0, ih = 0, border = 0, depth = 0;
