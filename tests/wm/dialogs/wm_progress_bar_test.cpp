@@ -131,8 +131,7 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   EXPECT_EQ(run_of(kFill, false, 18).first, -1);
   EXPECT_EQ(ink_of(kInk).size(), ink_of(kInk, RECT::sized(14, 12, 56, 16)).size());
   EXPECT_FALSE(ink_of(kInk).empty());  // the title, cut to the bar
-  clear();
-  b = bar(150, 10, 20, 8, nullptr, progress_flag::NO_SHADING | progress_flag::VERTICAL, 50);
+  clear(), b = bar(150, 10, 20, 8, nullptr, progress_flag::NO_SHADING | progress_flag::VERTICAL, 50);
   b->draw();  // an upright frame 3 pixels high has no inside to fill
   EXPECT_TRUE(ink_of(kFill).empty());
   clear(), b = bar(10, 40, 100, 6, nullptr, progress_flag::NO_SHADING, 50);
@@ -146,6 +145,11 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   EXPECT_FALSE(b->set_skin(skin, nullptr, nullptr) || b->background_frame.is_loaded() || b->full_frame.is_loaded());  // no base name: the frames go
   clear(), b->draw();
   EXPECT_TRUE(ink_of(kEmpty).empty());
+  // A bar of no width, or no height, draws nothing at all, not even its background.
+  for (const auto& [w, h] : {std::pair<uint16_t, uint16_t>{0, 20}, {100, 0}}) {
+    clear(), bar(10, 40, w, h, nullptr, 0, 50)->draw();
+    EXPECT_EQ(ink_of(kScreen).size(), 200u * 150) << w;
+  }
   // A bare bar with one row, or one column, inside fills just that.
   for (const auto& [w, h, fill_w, fill_h] : {std::array{100, 5, 92, 1}, {9, 20, 1, 16}}) {
     clear(), b = bar(10, 40, static_cast<uint16_t>(w), static_cast<uint16_t>(h), nullptr,
@@ -157,9 +161,7 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   // Total 200, value 10: the program's text from the inner left edge, as
   // the fill (to 23) is narrower than it, "95%" in the alternative colour
   // over the empty part (23..183).
-  clear();
-  b = bar(10, 40, 180, 24, nullptr,
-          progress_flag::NO_SHADING | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 10);
+  clear(), b = bar(10, 40, 180, 24, nullptr, progress_flag::NO_SHADING | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 10);
   b->total = 200, b->alt_text_colour = kAltInk;
   b->set_text("ok", false), b->draw();
   const auto drawn_alt = ink_of(kAltInk);
@@ -188,9 +190,7 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   EXPECT_FALSE(near_full.empty());
   EXPECT_EQ(near_full, ink_of(kAltInk));
   // Upright at 87%, the fill starts one line below the inner top: "13%" keeps its pixel of room.
-  clear();
-  b = bar(120, 10, 60, 120, nullptr,
-          progress_flag::VERTICAL | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 87);
+  clear(), b = bar(120, 10, 60, 120, nullptr, progress_flag::VERTICAL | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 87);
   b->alt_text_colour = kAltInk;
   const auto upright = drawn(*b);
   clear(), b->alt_text_colour = COLOUR_INVISIBLE, b->draw();
