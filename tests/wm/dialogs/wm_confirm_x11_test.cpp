@@ -117,9 +117,9 @@ TEST_F(ConfirmX11, AboutBoxOpensTheWebPageFromItsTextAndClosesByItsButton) {
   EXPECT_NEAR(close->x - client->x, client->x + client->width - (close->x + close->width), 1);
   open(about);
   save_picture(about, "about_x11");
-  // The middle of the text area lies on a row however the rows are aligned.
+  // Halfway down the text lies a row; the text cannot be selected, so a press moved along it still clicks.
   const RECT area = about->text_window->text_area();
-  click_at(area.x1 + 20, (area.y1 + area.y2) / 2);
+  move_to(area.x1 + 20, (area.y1 + area.y2) / 2), press(), move_to(area.x1 + 60, (area.y1 + area.y2) / 2), release();
   ASSERT_EQ(commands.size(), 1u);
   // The shell runs the browser the environment names.
   EXPECT_NE(commands[0].find("$BROWSER"), std::string::npos) << commands[0];
