@@ -36,10 +36,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string without_settings_folder(const std::string& log) {
   std::string out;
   for (const std::string& line : lines_of(log)) {
-    if (line.rfind("Settings: ", 0) == 0)
-      out += line.substr(0, line.find(' ', line.find(' ', 10) + 1)) + "\n";
-    else
-      out += line + "\n";
+    out += (line.rfind("Settings: ", 0) == 0 ? line.substr(0, line.find(' ', line.find(' ', 10) + 1)) : line) + "\n";
   }
   return out;
 }
@@ -50,12 +47,10 @@ protected:
   // third header line in the log.
   void SetUp() override { start_server_and_build("1280x1024x24", "min_screen = 1024 768\n"); }
 
-  // The progress bar of the installing page lies across the content, the
-  // dialog's width wide, its sunken frame on the skin's background colour.
-  // At 100 % the fill (the skin's fill colour, with its shading) meets the
-  // frame's border on the right as it does on the left; short of 100 % the
-  // empty part, in the background colour, lies between them. Looked at on
-  // the row with the most fill.
+  // The progress bar of the installing page lies across the content, the dialog's width wide, its sunken
+  // frame on the skin's background colour. At 100 % the fill (the skin's fill colour, with its shading) meets
+  // the frame's border on the right as it does on the left; short of 100 % the empty part, in the background
+  // colour, lies between them. Looked at on the row with the most fill.
   void expect_full_bar(const PICTURE& p, const RECT_FOUND& d) {
     int best = 0, row = -1, first = -1, last = -1;
     for (int y = d.y1; y <= d.y2; ++y) {
@@ -138,12 +133,10 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   const RECT_FOUND there = dialog_of(options);
   EXPECT_EQ(std::pair(there.x1, there.y1), std::pair(moved.x1, moved.y1));
 
-  // The browse button: on the rows of the options grid's upper part where
-  // the grid is dark in the middle (above the grid and at its rounded
-  // corners the dialog's face shows), the face-coloured run nearest the
-  // grid's right edge. The folder's path beside it may hold face-coloured
-  // pixels of its own, so the search comes from the right and stops at the
-  // run's left end.
+  // The browse button: on the rows of the options grid's upper part where the grid is dark in the middle
+  // (above the grid and at its rounded corners the dialog's face shows), the face-coloured run nearest the
+  // grid's right edge. The folder's path beside it may hold face-coloured pixels of its own, so the search
+  // comes from the right and stops at the run's left end.
   // The browser opens at the nearest existing folder of the install
   // folder, the test's scratch folder, as target is not made yet.
   RECT_FOUND browse{options.w, options.h, -1, -1};
@@ -177,9 +170,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   const PICTURE typed = settle();
   save(typed, "new_folder_typed");
   EXPECT_FALSE(typed == asking);
-  press(XK_Tab);
-  press(XK_Tab);
-  press(XK_Return);
+  press(XK_Tab), press(XK_Tab), press(XK_Return);
   const PICTURE inside = settle();
   save(inside, "folder_browser_inside");
   struct stat st {};
@@ -299,9 +290,18 @@ TEST_F(WizardClickThrough, CloseRequestsAskOnceStayKeepsTheRunLeaveEndsIt) {
   const PICTURE again = settle();
   const RECT_FOUND q2 = largest_change(before, again);
   EXPECT_EQ(std::tuple(q2.x1, q2.y1, q2.x2, q2.y2), std::tuple(q.x1, q.y1, q.x2, q.y2));
+  XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
   ASSERT_TRUE(click_bottom_button(again, q2, 1));  // Leave
   EXPECT_EQ(wait_for_end(30), 1);
   EXPECT_FALSE(test_support::file_exists(package));
+  // The closing picture shows in a window of its own, made once the main window is gone.
+  std::string order;
+  for (XEvent e; XSync(probe, False), XPending(probe);) {
+    XNextEvent(probe, &e);
+    if (e.type == DestroyNotify && e.xdestroywindow.window == window) order += "gone ";
+    if (e.type == CreateNotify) order += std::to_string(e.xcreatewindow.width) + "x" + std::to_string(e.xcreatewindow.height) + " ";
+  }
+  EXPECT_EQ(order, "gone 353x143 ");
 }
 
 // A signal while the splash shows is held for the wizard to answer: the run is not ended by it. Its
