@@ -40,14 +40,8 @@ WM_STYLE_SET style(bool password) {
 class TextEdit : public wm_test::TextSkinTest {
 protected:
   TextEdit() : TextSkinTest("text_edit_test", 400, 200) {}
-  void SetUp() override {
-    TextSkinTest::SetUp();
-    use_onscreen_keyboard = 0;
-  }
-  void TearDown() override {
-    use_onscreen_keyboard = 0;
-    TextSkinTest::TearDown();
-  }
+  void SetUp() override { TextSkinTest::SetUp(), use_onscreen_keyboard = 0; }
+  void TearDown() override { use_onscreen_keyboard = 0, TextSkinTest::TearDown(); }
   const WM_STYLE_SET plain = style(false);
   // The leftmost column of the object's rectangle showing the colour; -1
   // when none does.
@@ -467,6 +461,12 @@ TEST_F(TextEdit, EveryLookMatchesItsReference) {
   }
   WM_SCREEN_OBJECT::focus_object = nullptr;
   EXPECT_TRUE(test_support::picture_matches_reference("dialogs2", "entry_fields", *screen));
+  // A top gap one pixel high still shows the icon there: its middle row, and nothing below.
+  screen->fill_rect_solid(0, 0, 399, 199, &halves[0]);
+  WM_TEXT_EDIT one_row(5, 3, 190, 100, "", &plain, nullptr, 0, 0);
+  one_row.edit_flags = ICON_TOP, one_row.top_gap = 1, one_row.set_icon(icon), one_row.draw();
+  EXPECT_EQ(std::tuple(leftmost(one_row, icon_colour), wm_test::pixel(104, 3), wm_test::pixel(95, 4) == icon_colour),
+            std::tuple(95, icon_colour, false));
 
   // More states on a fresh ground, against dialogs3/entry_fields_more.png:
   // disabled, empty with a hint (with and without the focus), a field made
