@@ -60,8 +60,7 @@ TEST_F(FlagsSelect, AScriptOfListsAndClicksReadsAsItsTranscript) {
     note(std::to_string(count) + " flags");
   }
   uint32_t written = 0;
-  d.get_flags(&written);
-  d.get_flags(nullptr);  // nowhere to write: nothing happens
+  d.get_flags(&written), d.get_flags(nullptr);  // the second has nowhere to write: nothing happens
   EXPECT_EQ(written, 0x80000805u);
   // Ten rows show; drawn, the scroll bar takes the rest.
   EXPECT_EQ(d.grid->get_view_height(), 10 * d.get_check_box(0)->height);
@@ -87,13 +86,11 @@ TEST_F(FlagsSelect, AScriptOfListsAndClicksReadsAsItsTranscript) {
   for (int16_t f : {0, 1}) out += "styled box " + box(styled.get_check_box(f), styled) + "\n";
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "flags_select_script", out));
   // A row spacing taller than a box still leaves each row one pixel of its own.
-  d.grid->style.y_spacing = 100;
-  d.set_flags(0x5, labels, 14);
+  d.grid->style.y_spacing = 100, d.set_flags(0x5, labels, 14);
   EXPECT_EQ(d.grid->default_row_height, 1);
   // A relabelled OK and Cancel are both as wide as the wider text.
   const uint16_t w = d.width;
-  d.ok_button->set_text("Show these columns", false);
-  d.set_flags(5, labels, 2);
+  d.ok_button->set_text("Show these columns", false), d.set_flags(5, labels, 2);
   EXPECT_EQ(d.ok_button->width, d.cancel_button->width);
   EXPECT_GT(d.ok_button->width, w / 2);
 }
@@ -111,6 +108,9 @@ TEST_F(FlagsSelect, IsADialogOfItsOwnKindThatANullCallbackLeavesOpen) {
     EXPECT_EQ(b->fire_callback(false), 0);
     EXPECT_TRUE(d->visible);
   }
+  EXPECT_EQ(d->get_flags(), 0b11u);
+  // A box answering for a flag that has no label changes no flag.
+  answering[0]->value_word = 2, answering[0]->fire_callback(false);
   EXPECT_EQ(d->get_flags(), 0b11u);
   // The overlay list deletes it with its boxes.
   root.remove_overlay(d, true, false);
