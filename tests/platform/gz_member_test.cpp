@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,9 @@ void write_embedded(const std::string& path, const std::string& payload, long& m
 
 std::string read_all(GZ_MEMBER* member, size_t chunk) {
   std::string out;
-  std::vector<char> buffer(chunk);
-  for (int32_t n; (n = gz_read(member, buffer.data(), static_cast<uint32_t>(chunk))) > 0;)
-    out.append(buffer.data(), static_cast<size_t>(n));
+  std::unique_ptr<char[]> buffer(new char[chunk]);  // left untouched: only what is read is written
+  for (int32_t n; (n = gz_read(member, buffer.get(), static_cast<uint32_t>(chunk))) > 0;)
+    out.append(buffer.get(), static_cast<size_t>(n));
   return out;
 }
 
@@ -150,7 +151,7 @@ TEST(GzMemberRead, OptionalHeaderFieldsAreSkipped) {
   ASSERT_TRUE(write_file(dir.file("fields.gz"), fields));
   GZ_MEMBER* m = gz_open(dir.file("fields.gz").c_str(), "rb", nullptr);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(read_all(m, 1000), payload);
+  EXPECT_TRUE(read_all(m, INT32_MAX) == payload);  // the largest count a read takes: all in one call
   EXPECT_EQ(gz_destroy(m), Z_OK);
 }
 
@@ -204,8 +205,7 @@ TEST(GzMemberRead, CorruptOrTruncatedMembersFailCleanly) {
   std::string partial = read_all(m, 8192);
   EXPECT_LT(partial.size(), payload.size());
   EXPECT_EQ(partial, payload.substr(0, partial.size()));
-  EXPECT_EQ(gz_error(m), Z_DATA_ERROR);
-  gz_destroy(m);
+  EXPECT_EQ((std::tuple{gz_error(m), gz_destroy(m)}), std::tuple(Z_DATA_ERROR, Z_DATA_ERROR));
 
   // Cut inside the header.
   ASSERT_TRUE(write_file(dir.file("head.gz"), member.substr(0, 6)));
@@ -221,8 +221,7 @@ TEST(GzMemberRead, CorruptOrTruncatedMembersFailCleanly) {
   m = gz_open(dir.file("garbage.gz").c_str(), "rb", nullptr);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(read_all(m, 64), "");
-  EXPECT_EQ(gz_error(m), Z_DATA_ERROR);  // damaged data, not a lack of memory
-  gz_destroy(m);
+  EXPECT_EQ((std::tuple{gz_error(m), gz_destroy(m)}), std::tuple(Z_DATA_ERROR, Z_DATA_ERROR));  // damaged, not out of memory
 }
 
 TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {
@@ -294,6 +293,7 @@ TEST(GzMemberWrite, FailedWritesAreReportedAtClose) {
   ASSERT_NE(m, nullptr);
   std::string payload = sample_payload(200000);
   gz_write(m, payload.data(), static_cast<uint32_t>(payload.size()));
+  EXPECT_EQ(gz_seek(m, 300000, SEEK_SET), -1);  // the zeros of a move forward cannot be written either
   EXPECT_NE(gzclose_keep_file(m), Z_OK);
   fclose(full);
 }

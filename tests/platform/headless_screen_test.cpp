@@ -84,9 +84,7 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   input.advance_ms(1000);
   input.press(2);
   input.press(1);
-  EXPECT_EQ(mouse.buttons, MOUSE::LEFT | MOUSE::RIGHT);
-  EXPECT_EQ(mouse.left_press_time, 5001);
-  EXPECT_EQ(mouse.left_press_interval, 1);
+  EXPECT_EQ(std::tuple(mouse.buttons, mouse.left_press_time, mouse.left_press_interval), std::tuple(MOUSE::LEFT | MOUSE::RIGHT, 5001, 1));
   input.turn_wheel(-2);
   EXPECT_EQ(mouse.wheel, -2);
   // Beyond the odd-sized screen the pointer leaves and lets every button go.
@@ -102,14 +100,15 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   std::vector<uint32_t> seen;
   for (int frame = 0; frame < 5; ++frame, platform_input_frame()) seen.push_back(mouse.buttons | mouse.x << 8);
   EXPECT_EQ(seen, (std::vector<uint32_t>{MOUSE::LEFT | 5 << 8, 9 << 8, MOUSE::LEFT | 9 << 8, 9 << 8, 9 << 8}));
+  // More clicks than a stalled frame can hold: the oldest held one comes in at once, at its place.
+  MOUSE busy;
+  for (int e = 0; e < 2 + MOUSE::HELD_CAPACITY; ++e) busy.on_button(e, 5, 1, e % 2 == 0);
+  EXPECT_EQ(std::tuple(busy.buttons, busy.x, busy.held_count), std::tuple(0u, 1, MOUSE::HELD_CAPACITY));
 
   input.advance_ms(2000);
   input.type("Hi\n");
   input.key(XK_Left);
-  EXPECT_EQ(key_queue.pop(), 'H');
-  EXPECT_EQ(key_queue.pop(), 'i');
-  EXPECT_EQ(key_queue.pop(), '\n');
-  EXPECT_EQ(key_queue.pop(), 0);
+  EXPECT_EQ((std::vector<uint8_t>{key_queue.pop(), key_queue.pop(), key_queue.pop(), key_queue.pop()}), (std::vector<uint8_t>{'H', 'i', '\n', 0}));
   EXPECT_EQ(key_queue.get_last_key(), static_cast<uint32_t>(XK_Left));
   EXPECT_EQ(get_last_input_time(), 5003);
 

@@ -128,16 +128,18 @@ TEST_F(ImageCache, ScaledRequestCopiesTheCachedPictureWithoutReadingTheFile) {
   ASSERT_NE(small, nullptr);
   EXPECT_NE(small, natural);
   EXPECT_EQ(pixels_of(small), scaled(pic, 3, 2));
-  EXPECT_EQ(cache.get_width(small), 6);  // the natural size
-  EXPECT_EQ(cache.get_height(small), 4);
+  EXPECT_EQ(std::tuple(cache.get_width(small), cache.get_height(small)), std::tuple(6, 4));  // the natural size
   EXPECT_EQ(cache.get(kSkin, "pic", 3, 2), small);
 
   // A dimension asked as natural is kept on its own.
   IMAGE* wide = cache.get(kSkin, "pic", 12, -1);
   ASSERT_NE(wide, nullptr);
-  EXPECT_EQ(std::tuple(wide->width, wide->height), std::tuple(12, 4));
-  EXPECT_EQ(cache.get_entry(wide)->h, 4);
+  EXPECT_EQ(std::tuple(wide->width, wide->height, cache.get_entry(wide)->h), std::tuple(12, 4, 4));
   EXPECT_EQ(cache.get(kSkin, "pic", -1, 2), small);  // width any, height 2
+  make_picture(other, 1, 3, 0x200000);  // one pixel wide is scaled too
+  save("line", other);
+  ASSERT_NE(cache.get(kSkin, "line"), nullptr);
+  EXPECT_EQ(pixels_of(cache.get(kSkin, "line", 4, 2)), scaled(other, 4, 2));
 }
 
 TEST_F(ImageCache, FreshScaledRequestKeepsEachNaturalDimensionOnItsOwn) {
@@ -168,8 +170,7 @@ TEST_F(ImageCache, FailedLoadIsRememberedAndReadsTheDiskOnce) {
   // Flag 1 keeps no entry for a failure; neither does a freeing cache.
   EXPECT_EQ(cache.get(kSkin, "missing", -1, -1, IMAGE_CACHE_KEEP_NO_FAILURE), nullptr);
   IMAGE_CACHE freeing(1);
-  EXPECT_EQ(freeing.get(kSkin, "missing"), nullptr);
-  EXPECT_EQ(freeing.entries.count, 0);
+  EXPECT_EQ((std::tuple{freeing.get(kSkin, "missing"), freeing.entries.count}), std::tuple(nullptr, 0));
   save("missing", other);
   EXPECT_NE(cache.get(kSkin, "missing"), nullptr);
   EXPECT_EQ(cache.entries.count, 2);
@@ -354,8 +355,7 @@ TEST_F(ImageCache, ResizeSharesOneCopyPerSize) {
   IMAGE* same = frame1;
   cache.resize(frame1, 3, 2);  // already that size
   cache.resize(frame1, -1, 5);  // refused
-  EXPECT_EQ(frame1, same);
-  EXPECT_EQ(frame1->height, 2);
+  EXPECT_EQ(std::pair(frame1, frame1->height), std::pair(same, int16_t{2}));
   cache.resize(frame1, 0, 2);  // an empty size is a size too
   EXPECT_EQ(frame1->width, 0);
   cache.make_unique(frame1);  // a private empty picture has nothing to scale back up
