@@ -53,14 +53,16 @@ TEST_F(ImageLoad, RawFileWrittenThroughADataFileIsTheRecordBehindTheOrderByte) {
   IMAGE back;
   ASSERT_TRUE(back.load_raw_file(folder, "out.raw"));
   EXPECT_EQ(pixels_of(back), b);
+  file = folder.open_data_file("packed.raw", 1, 255, true);  // the same record, packed
+  ASSERT_TRUE(file && image.put_to_data_device(file) && FOLDER::close_data_file(file));
+  EXPECT_FALSE(back.load_raw_file(folder, "packed.raw"));  // a raw picture is read as it lies, never unpacked
 }
 
 TEST_F(ImageLoad, BigEndianFileReadsIdentically) {
   put("big.raw", raw_file(3, 2, b, 1));
   IMAGE image;
   ASSERT_TRUE(image.load(folder, "big.raw"));
-  EXPECT_EQ(image.width, 3);
-  EXPECT_EQ(pixels_of(image), b);
+  EXPECT_EQ(std::pair(image.width, pixels_of(image)), std::pair(int16_t{3}, b));
 }
 
 TEST_F(ImageLoad, ExtensionIsMatchedWithoutRegardToCase) {
@@ -98,9 +100,7 @@ TEST_F(ImageLoad, BareNameIsTriedWithEveryDecoder) {
 TEST_F(ImageLoad, FailuresLeaveAnEmptyImage) {
   IMAGE image(4, 4);
   EXPECT_FALSE(image.load(folder, "missing"));
-  EXPECT_EQ(image.pixels, nullptr);
-  EXPECT_EQ(image.width, 0);
-  EXPECT_EQ(image.clip_x1, -1);
+  EXPECT_EQ(std::tuple(image.pixels, image.width, image.clip_x1), std::tuple(nullptr, 0, -1));
 
   image.create(4, 4);
   put(".raw", raw_file(2, 1, a));  // an empty name finds nothing, not even the bare extension
