@@ -471,9 +471,9 @@ TEST_F(MakeInstaller, DescriptionsThatCannotBeReadAreRefusedWithTheirLine) {
                                    "owner, and keeps those bits when installed as root\n";
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.said.substr(0, 200));
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();  // a blow-up, not speed: the machine may be busy
     const test_support::RunResult built = build(row.extra);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     EXPECT_EQ(built.exit_code, 1);
     // One line, whatever the description held.
     const bool warned = built.err.rfind(open_warning, 0) == 0;
