@@ -166,7 +166,8 @@ TEST(RunCommand, RunnerSeamReplacesTheRealRunner) {
   set_command_runner(fake_runner);
   const char* argv[] = {"/bin/false", nullptr};
   EXPECT_EQ(run_command(argv, COMMAND_QUIET | COMMAND_NO_WAIT), 77);
-  EXPECT_EQ(std::pair(seen_argv, seen_flags), (std::pair<const char* const*, uint32_t>(argv, COMMAND_QUIET | COMMAND_NO_WAIT)));
+  EXPECT_EQ(std::pair(seen_argv, seen_flags),
+            (std::pair<const char* const*, uint32_t>(argv, COMMAND_QUIET | COMMAND_NO_WAIT)));
   set_command_runner(nullptr);
   EXPECT_EQ(run_command(argv, 0), 1);
 }

@@ -221,7 +221,8 @@ TEST(GzMemberRead, CorruptOrTruncatedMembersFailCleanly) {
   m = gz_open(dir.file("garbage.gz").c_str(), "rb", nullptr);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(read_all(m, 64), "");
-  EXPECT_EQ((std::tuple{gz_error(m), gz_destroy(m)}), std::tuple(Z_DATA_ERROR, Z_DATA_ERROR));  // damaged, not out of memory
+  // Damaged data, not a lack of memory.
+  EXPECT_EQ((std::tuple{gz_error(m), gz_destroy(m)}), std::tuple(Z_DATA_ERROR, Z_DATA_ERROR));
 }
 
 TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {

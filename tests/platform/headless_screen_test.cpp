@@ -84,7 +84,8 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   input.advance_ms(1000);
   input.press(2);
   input.press(1);
-  EXPECT_EQ(std::tuple(mouse.buttons, mouse.left_press_time, mouse.left_press_interval), std::tuple(MOUSE::LEFT | MOUSE::RIGHT, 5001, 1));
+  EXPECT_EQ(std::tuple(mouse.buttons, mouse.left_press_time, mouse.left_press_interval),
+            std::tuple(MOUSE::LEFT | MOUSE::RIGHT, 5001, 1));
   input.turn_wheel(-2);
   EXPECT_EQ(mouse.wheel, -2);
   // Beyond the odd-sized screen the pointer leaves and lets every button go.
@@ -108,7 +109,8 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   input.advance_ms(2000);
   input.type("Hi\n");
   input.key(XK_Left);
-  EXPECT_EQ((std::vector<uint8_t>{key_queue.pop(), key_queue.pop(), key_queue.pop(), key_queue.pop()}), (std::vector<uint8_t>{'H', 'i', '\n', 0}));
+  EXPECT_EQ((std::vector<uint8_t>{key_queue.pop(), key_queue.pop(), key_queue.pop(), key_queue.pop()}),
+            (std::vector<uint8_t>{'H', 'i', '\n', 0}));
   EXPECT_EQ(key_queue.get_last_key(), static_cast<uint32_t>(XK_Left));
   EXPECT_EQ(get_last_input_time(), 5003);
 

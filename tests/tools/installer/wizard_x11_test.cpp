@@ -299,7 +299,8 @@ TEST_F(WizardClickThrough, CloseRequestsAskOnceStayKeepsTheRunLeaveEndsIt) {
   for (XEvent e; XSync(probe, False), XPending(probe);) {
     XNextEvent(probe, &e);
     if (e.type == DestroyNotify && e.xdestroywindow.window == window) order += "gone ";
-    if (e.type == CreateNotify) order += std::to_string(e.xcreatewindow.width) + "x" + std::to_string(e.xcreatewindow.height) + " ";
+    if (e.type == CreateNotify)
+      order += std::to_string(e.xcreatewindow.width) + "x" + std::to_string(e.xcreatewindow.height) + " ";
   }
   EXPECT_EQ(order, "gone 353x143 ");
 }

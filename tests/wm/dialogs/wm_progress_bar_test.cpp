@@ -161,7 +161,8 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   // Total 200, value 10: the program's text from the inner left edge, as
   // the fill (to 23) is narrower than it, "95%" in the alternative colour
   // over the empty part (23..183).
-  clear(), b = bar(10, 40, 180, 24, nullptr, progress_flag::NO_SHADING | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 10);
+  clear(), b = bar(10, 40, 180, 24, nullptr,
+                   progress_flag::NO_SHADING | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 10);
   b->total = 200, b->alt_text_colour = kAltInk;
   b->set_text("ok", false), b->draw();
   const auto drawn_alt = ink_of(kAltInk);
@@ -190,7 +191,8 @@ TEST_F(ProgressBar, TitleTextAndAlternativePercentageGoWhereTheyFit) {
   EXPECT_FALSE(near_full.empty());
   EXPECT_EQ(near_full, ink_of(kAltInk));
   // Upright at 87%, the fill starts one line below the inner top: "13%" keeps its pixel of room.
-  clear(), b = bar(120, 10, 60, 120, nullptr, progress_flag::VERTICAL | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 87);
+  clear(), b = bar(120, 10, 60, 120, nullptr,
+                   progress_flag::VERTICAL | progress_flag::TEXT_ON_BAR | progress_flag::ALT_PERCENTAGE, 87);
   b->alt_text_colour = kAltInk;
   const auto upright = drawn(*b);
   clear(), b->alt_text_colour = COLOUR_INVISIBLE, b->draw();
