@@ -149,7 +149,7 @@ TEST_F(SoundTest, MixedStreamScalesEachSideByItsLogarithmicGain) {
       {75, 0, 31, 31},
       {0, 0, 1, 1},  // silent volume still sounds at 1 %
       {100, 100, 1, 100},
-      {100, -50, 100, 10},
+      {100, -50, 100, 10}, {100, -1, 100, 95},  // one step off the middle lowers that side
       {40, -100, 6, 1},
       {150, -250, 100, 1},  // clamped to 100 and -100
   };

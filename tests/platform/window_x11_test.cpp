@@ -734,7 +734,8 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_ONE);
         IMAGE* screen = get_screen_image(0);
-        for (size_t i = 0; i < screen->pixel_count; ++i) screen->pixels[i] = 0xFF0000FF;  // blue: not red
+        for (size_t i = 0; i < screen->pixel_count; ++i)  // blue (not red) only in the bottom left quarter
+          screen->pixels[i] = i % screen->stride < 32 && i / screen->stride > 15 ? 0xFF0000FF : 0xFF00FF00;
         platform_update();
         swap_screens(0);
         if (!get_presented()) _exit(3);

@@ -601,7 +601,7 @@ TEST_F(MakeInstaller, EmptyTextsTheWizardShowsAreNamed) {
     std::string extra;
     std::set<std::string> warned;  // "line <n>: language <name> leaves <KEY>"
   } rows[] = {
-      {"language = English\n" + texts_without(left_out), {}},
+      {"language = English\n" + texts_without(left_out) + "FORWARD = >\n", {}},  // a text of one letter is not empty
       {everything_called_up + texts_without(left_out),
        {"line 7: language English leaves AGREE", "line 7: language English leaves README_TITLE",
         "line 7: language English leaves INSTALL_TYPE_TITLE", "line 7: language English leaves CHECK_DESKTOP_FAILED",

@@ -271,8 +271,10 @@ TEST_F(ScreenObject, OverlaysAreModalAndCloseThemselves) {
   root.remove_child(root.get_child(1), true, false);  // a child taken off leaves the overlays shown
   EXPECT_EQ(WM_SCREEN_OBJECT::count_visible_overlays(), 1);
 
-  // A press outside the dialog reaches nothing.
+  // A press outside the dialog reaches nothing; a dialog put back at depth 0 is brought in front again.
+  dialog->set_depth(0);
   EXPECT_EQ(press_at(input, root, 10, 10), 0);
+  EXPECT_EQ(dialog->depth, -2);
   release_secondary(input, root);
   // Result 4 takes the dialog off and deletes it; the caller sees 0.
   EXPECT_EQ(press_at(input, root, 110, 110), 0);

@@ -244,14 +244,15 @@ TEST_F(Pitch, StripesAndRingsDarkenAlternateBandsOfTheSameGrass) {
   EXPECT_EQ(at(g, 340, 170), at(p, 340, 170));
   EXPECT_EQ(at(g, 340 + 40, 170), darker(at(p, 340 + 40, 170), 0x0F));
   EXPECT_EQ(at(g, 340 + 80, 170), at(p, 340 + 80, 170));
-  // Upright, stripe bit 1 runs the bands along the width instead.
+  // Upright, stripe bit 1 runs the bands along the width instead; 30 wide,
+  // bands 1 .. 15 are a pixel each (x 8 .. 22) and the rest widens both ends.
   st.stripes = 0;
-  auto upright = make(340, 680, st);
+  auto upright = make(30, 680, st);
   st.stripes = 1;
-  auto columns = make(340, 680, st);
+  auto columns = make(30, 680, st);
   const IMAGE &u = upright->get_surface(), &c = columns->get_surface();
-  EXPECT_EQ(at(c, 5, 100), darker(at(u, 5, 100), 0x0F));
-  EXPECT_EQ(at(c, 25, 100), at(u, 25, 100));
+  for (int x : {7, 9, 23}) EXPECT_EQ(at(c, x, 100), darker(at(u, x, 100), 0x0F)) << x;
+  for (int x : {8, 10, 22}) EXPECT_EQ(at(c, x, 100), at(u, x, 100)) << x;
 }
 
 TEST_F(Pitch, PlayersGlideOnTheFrameClockAndShowByTheirOpacity) {
