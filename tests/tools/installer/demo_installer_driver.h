@@ -534,6 +534,7 @@ protected:
     PICTURE page = choose_language(settle(), 0);
     for (int forward = 0; forward < 3; ++forward) {
       EXPECT_TRUE(click_bottom_button(page, dialog_of(page), 0));
+      park();  // no hint comes up over the next page's button, which a busy machine may show before a click
       page = settle_from(page);
     }
     return page;
