@@ -103,12 +103,12 @@ TEST_F(InputState, QueueHoldsTenCharactersAndDropsTheEleventh) {
 
 TEST_F(InputState, CharacterCodesKeepTheirByteOrBecomeAQuestionMark) {
   key_queue.on_key(0xE9);        // a Latin-1 byte
-  key_queue.on_key(0xFFFFFFE9);  // the same byte, sign-extended
+  for (uint32_t code : {0xFFFFFFE9u, 0xFFFFFF80u}) key_queue.on_key(code);  // sign-extended bytes, the first the same
   key_queue.on_key(0x100);       // not a byte at all
   key_queue.on_key(0xFFFFFF7F);  // below the sign-extended range
   key_queue.on_key(0);           // nothing
   key_queue.on_key(0x141, XK_Lstroke);
-  EXPECT_EQ(drain(), "\xE9\xE9??" "?");
+  EXPECT_EQ(drain(), "\xE9\xE9\x80??" "?");
 }
 
 TEST_F(InputState, SetSizeEmptiesResizesOrSwitchesTheQueueOff) {

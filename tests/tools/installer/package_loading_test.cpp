@@ -220,7 +220,7 @@ TEST_F(PackageLoading, PlatformListsAreDecidedForThisMachine) {
       {"Linux", -1, 0, 0}, {"windows", -1, 0, 0}, {"msb", -1, 0, 0}, {"linux:", -1, 0, 0},
       {"linux:32bit", -1, 0, 1}, {"linux:unknown", -1, 0, 0}, {"linux:64bitx", -1, 0, 0},
       {"linux_i86:32bit", -1, 0, 1}, {":linux", -1, 0, 0}, {"windows", 33, 1, 1},
-      {"win32", 33, 1, 1}, {"WINDOWS", 33, 0, 0}, {"linux:32bit", 1, 1, 1}, {"lsb", 133, 1, 1},
+      {"win32", 33, 1, 1}, {"WINDOWS", 33, 0, 0}, {"linux:32bit", 1, 1, 1}, {"lsb", 133, 1, 1}, {"lsb", 33, 1, 1},
       {"lsb", 2, 0, 0}, {":64bit", 2, 0, 0}, {"MSB", 17, 1, 1}, {"msb", 1, 0, 0}, {"linux", 17, 0, 0},
   };
   for (const Row& row : rows) {

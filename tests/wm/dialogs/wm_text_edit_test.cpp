@@ -162,7 +162,8 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   field.select_all();
   field.set_max_length(2);  // the selection went with the characters cut
   EXPECT_STREQ(field.get_text(), "x\x01,20AC\x01");
-  EXPECT_EQ(std::pair(+field.caret, field.has_selection()), std::pair(2, false));
+  field.needs_redraw = 0, field.set_max_length(1);  // cut again without a selection: drawn again
+  EXPECT_EQ(std::tuple(+field.caret, field.has_selection(), +field.needs_redraw), std::tuple(1, false, 1));
   field.visible = 0, field.set_text("q");
   EXPECT_EQ(field.visible, 0);  // a hidden field stays hidden
   EXPECT_EQ(WM_TEXT_EDIT(0, 0, 100, 10, "", nullptr, nullptr, 0, 0).visible, 1);  // no style: shown
