@@ -171,6 +171,8 @@ TEST_F(Dialog, EffectsOpenAndCloseOverTheClock) {
     wm_test::paint_table(&root);
     frame_after(0);
     EXPECT_EQ(XY(d->x, d->y), row.off);
+    d->visible = 0, frame_after(150);  // taken out of sight on the way, it stays out of sight where it was
+    EXPECT_EQ(std::pair(XY(d->x, d->y), +d->visible), std::pair(row.off, 0));
     root.remove_overlay(d, true, false);
   }
   // Moved while at rest, a dialog that only slides out off the screen's
