@@ -263,11 +263,11 @@ TEST_F(DebugStreamTest, SettingsReplaceTheCreatorsFlagsWhenRead) {
   write_settings("Configured",
                  "# made by hand\nfilename\n\tcustom.log\nwrite_to_file\n\t1\n"
                  "write_stream_name\n\t1\ntrigger_breakpoint\n\t1\nkeep_file_open\n\t0\n"
-                 "file_rolling_limit\n\t7\n");
+                 "file_rolling_limit\n\t7\ntruncate_file_on_first_write\n\t1\n");
   DEBUG_STREAM configured("Configured", DEBUG_TO_CONSOLE | DEBUG_TIME_STAMP, true);
   EXPECT_EQ(console_of(configured, "hi", true), "");
   // The breakpoint key is saved, never read.
-  EXPECT_EQ(configured.flags, DEBUG_TO_FILE | DEBUG_STREAM_NAME);
+  EXPECT_EQ(configured.flags, DEBUG_TO_FILE | DEBUG_TRUNCATE_FIRST | DEBUG_STREAM_NAME);
   EXPECT_STREQ(configured.file_name, "custom.log");
   EXPECT_EQ(configured.rolling_limit, 7);
   EXPECT_EQ(read_file(file("custom.log")), "<Configured>: hi\n");

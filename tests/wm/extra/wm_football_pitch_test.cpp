@@ -489,7 +489,7 @@ TEST_F(Pitch, WholeScenesMatchTheirReferencePictures) {
       {"small_translucent", 400, 300, 0, 1, 0, 0, 0, 0},  // rings round a one-pixel hole
       // Grass palettes B (ground 2), A at offset 1 (2 + 8) and 32 with their stripe strengths.
       {"ground_b", 240, 160, 0, 2, 1, 0, 0, 0},   {"ground_a1", 240, 160, 0, 10, 4, 0, 0, 0},
-      {"ground_32", 240, 160, 0, 32, 2, 0, 0, 0},
+      {"ground_32", 240, 160, 0, 32, 2, 0, 0, 0},  {"square_rings", 100, 100, 0, 0, 4, 0, 0, 0},
       {"tiny_rings", 72, 72, 0x0005, 0, 4, 0, 0, 0},  // the outermost ring at two-thirds of the size, 48, shows; sizes under a pixel a metre too
   };
   for (const auto& c : scenes) {
