@@ -188,12 +188,12 @@ TEST_F(PageBase, ImagePagesWaitTheirTimeOneAfterAnother) {
 TEST_F(PageBase, ACompositionFillsItsBackgroundFromAlpha250) {
   const COLOUR before = 0xFF123456;
   const struct {
-    COLOUR background, corner;
-  } rows[] = {{0xF9FF00FF, before}, {0xFAFF00FF, 0xFAFF00FF}, {0xFF00FFFF, 0xFF00FFFF},
-              {0x00FF00FF, before}};
+    COLOUR background, corner, middle;  // middle: a half-clear blue square over the corner's colour
+  } rows[] = {{0xF9FF00FF, before, 0xFF0819AA}, {0xFAFF00FF, 0xFAFF00FF, 0xFA7E00FE},
+              {0xFF00FFFF, 0xFF00FFFF, 0xFF007EFE}, {0x00FF00FF, before, 0xFF0819AA}};
   IMAGE square(10, 10);
-  const COLOUR blue = 0xFF0000FF;
-  square.clear(&blue, true);
+  const COLOUR half_blue = 0x800000FF;
+  square.clear(&half_blue, true);
   IMAGE_PAGE_PART part;
   part.image = &square;
   for (const auto& r : rows) {
@@ -208,7 +208,7 @@ TEST_F(PageBase, ACompositionFillsItsBackgroundFromAlpha250) {
     if (r.corner == before) { EXPECT_EQ(pixel(2, 2), before) << std::hex << r.background; }
     manager->frame(false);
     EXPECT_EQ(pixel(2, 2), r.corner) << std::hex << r.background;
-    EXPECT_EQ(pixel(100, 75), blue) << std::hex << r.background;
+    EXPECT_EQ(pixel(100, 75), r.middle) << std::hex << r.background;
   }
 }
 

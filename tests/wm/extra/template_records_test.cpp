@@ -80,7 +80,7 @@ TEST_F(TemplateRecords, EveryFieldWritesReadsAndWritesAgainTheSameBytes) {
   area.width = 400;
   area.tag = -7;
   ASSERT_TRUE(area.add_page());
-  ASSERT_TRUE(area.get_page(0)->copy_objects_from(page));
+  ASSERT_TRUE(area.get_page(0)->copy_objects_from(page) && page.copy_objects_from(page));
   ASSERT_EQ(area.get_page(0)->get_object_count(), 1);
   EXPECT_EQ(stored(*area.get_page(0)->get_object(0)), stored(*page.get_object(0)));
   expect_round_trip(area, "area");
