@@ -684,7 +684,7 @@ TEST_F(TcpipTest, FlushToAClosedPeerClosesTheSlot) {
   }
 }
 
-TEST_F(TcpipTest, AcceptedConnectionDoesNotInheritAnOldQueue) {
+TEST_F(TcpipTest, AcceptedConnectionInheritsNoQueueNorGatheredBytes) {
   TCPIP net(1, 1, 0, 256);
   uint16_t port = free_port(SOCK_STREAM);
   ASSERT_TRUE(net.listen(port));
@@ -693,9 +693,12 @@ TEST_F(TcpipTest, AcceptedConnectionDoesNotInheritAnOldQueue) {
   uint16_t on_port = 0;
   ASSERT_TRUE(wait_until([&] { return net.accept(slot, on_port); }));
   net.queue_send(slot, "stale", 5);
-  first = FD();
+  write_all(first.fd, "old");  // a block of 8 begun, then the peer goes
+  wait_delivered(first.fd);
   char buffer[8];
-  ASSERT_TRUE(wait_until([&] { return net.receive(slot, buffer, sizeof buffer) == -2; }));
+  EXPECT_EQ(net.receive_block(slot, buffer, 8), 0);
+  first = FD();
+  ASSERT_TRUE(wait_until([&] { return net.receive_block(slot, buffer, 8) == -2; }));
 
   FD second = raw_connect(port);
   ASSERT_TRUE(wait_until([&] { return net.accept(slot, on_port); }));
@@ -704,6 +707,9 @@ TEST_F(TcpipTest, AcceptedConnectionDoesNotInheritAnOldQueue) {
   net.flush_queues();
   EXPECT_EQ((std::vector<std::string>{read_bytes(second.fd, 5), read_bytes(second.fd, 1, 50)}),
             (std::vector<std::string>{"fresh", ""}));
+  write_all(second.fd, "new peer");
+  ASSERT_TRUE(wait_until([&] { return net.receive_block(slot, buffer, 8) == 8; }));
+  EXPECT_EQ(std::string(buffer, 8), "new peer");
 }
 
 // ---- datagrams ----
