@@ -57,6 +57,9 @@ void expect_round_trip(T& record, const char* what) {
   ASSERT_TRUE(device.read_object(copy)) << what;
   EXPECT_EQ(device.position, first.size()) << what;
   EXPECT_EQ(stored(copy), first) << what;
+  MEMORY_DEVICE full;  // a disk that fills up at any byte fails the write
+  for (full.capacity = 0; full.capacity < first.size(); ++full.capacity, full.position = 0)
+    EXPECT_FALSE(full.write_object(record)) << what << " full at byte " << full.capacity;
 }
 
 TEST_F(TemplateRecords, EveryFieldWritesReadsAndWritesAgainTheSameBytes) {
