@@ -524,10 +524,8 @@ TEST_F(ConfigFileTest, CachedEntriesAreVisitedInKeyOrder) {
 TEST_F(ConfigFileTest, CachedSetWritesFileOrderWithoutComments) {
   put("# comment\nzeta\n\t1\n\nalpha\n\t2\n");
   config.init("test.cfg", true);
-  EXPECT_TRUE(config.set_string("alpha", "two"));
-  EXPECT_EQ(bytes(), "zeta\n\t1\nalpha\n\ttwo\n");
-  EXPECT_TRUE(config.set_string("beta", "3"));
-  EXPECT_EQ(bytes(), "zeta\n\t1\nalpha\n\ttwo\nbeta\n\t3\n");
+  EXPECT_EQ((std::tuple{config.set_string("alpha", "two"), bytes()}), std::tuple(true, "zeta\n\t1\nalpha\n\ttwo\n"));
+  EXPECT_EQ((std::tuple{config.set_string("beta", "3"), bytes()}), std::tuple(true, "zeta\n\t1\nalpha\n\ttwo\nbeta\n\t3\n"));
   EXPECT_EQ(get("beta"), "3");
   EXPECT_EQ(all(), (ENTRIES{{"alpha", "two"}, {"beta", "3"}, {"zeta", "1"}}));
   EXPECT_FALSE(file_exists(dir.file("test.cfg.tmp")));

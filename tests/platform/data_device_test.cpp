@@ -45,10 +45,8 @@ std::vector<uint8_t> stored_string(const std::string& text, uint32_t length) {
 
 TEST(DataDeviceIntegers, AreLittleEndianOnTheStream) {
   MEMORY_DEVICE device;
-  EXPECT_TRUE(device.write_u8(0xAB));
-  EXPECT_TRUE(device.write_u16(0x1234));
-  EXPECT_TRUE(device.write_u32(0xDEADBEEF));
-  EXPECT_TRUE(device.write_i32(-2));
+  EXPECT_EQ((std::tuple{device.write_u8(0xAB), device.write_u16(0x1234), device.write_u32(0xDEADBEEF), device.write_i32(-2)}),
+            std::tuple(true, true, true, true));
   EXPECT_EQ(device.bytes, bytes_of({0xAB, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE, 0xFE, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(device.error, 0);
   MEMORY_DEVICE wide;
@@ -272,12 +270,8 @@ TEST(DataDeviceObjects, ErrorIsTheClientsVerdictInverted) {
   EXPECT_EQ(device.error, 1);
 
   VERDICT_CLIENT yes(true), no(false);
-  EXPECT_TRUE(device.write_object(yes));
-  EXPECT_EQ(device.error, 0);
-  EXPECT_FALSE(device.write_object(no));
-  EXPECT_EQ(device.error, 1);
-  EXPECT_TRUE(device.read_object(yes));
-  EXPECT_EQ(device.error, 0);
+  EXPECT_EQ((std::tuple{device.write_object(yes), device.error, device.write_object(no), device.error,
+                        device.read_object(yes), device.error}), std::tuple(true, 0, false, 1, true, 0));
 }
 
 }  // namespace

@@ -97,10 +97,8 @@ TEST(DataFileOrderByte, CreatedFileHoldsOnlyTheByteZero) {
   EXPECT_EQ(written_so_far(file->get_stream()), bytes({0}));
   EXPECT_FALSE(test_support::file_exists(dir.file("ordered.dat")));
   EXPECT_EQ(std::tuple(file->tell(), file->get_size(), file->swap), std::tuple(0u, 0u, 0));
-  EXPECT_TRUE(file->write_u32(0x11223344));
-  EXPECT_EQ(file->tell(), 4u);
-  EXPECT_TRUE(FOLDER::close_data_file(file));
-  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ((std::tuple{file->write_u32(0x11223344), file->tell()}), std::tuple(true, 4u));
+  EXPECT_EQ((std::tuple{FOLDER::close_data_file(file), file}), std::tuple(true, nullptr));
   EXPECT_EQ(read_file(dir.file("ordered.dat")), bytes({0, 0x44, 0x33, 0x22, 0x11}));
 }
 

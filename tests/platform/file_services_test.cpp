@@ -140,7 +140,10 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
                               {"dir", NEW_FILE::EXISTS}, {"", NEW_FILE::FAILED}, {nullptr, NEW_FILE::FAILED},
                               {"no/such", NEW_FILE::FAILED}})
     EXPECT_EQ(create_new_file(folder, name, 0600), result) << name;
-  EXPECT_EQ(mode_of(work + "/made.bin"), 0600u);
+  EXPECT_TRUE(write_through(folder, "appended.txt", "ab", "x"));  // made as fopen makes a file
+  fclose(fopen((work + "/plain.txt").c_str(), "a"));
+  EXPECT_EQ(std::tuple(mode_of(work + "/made.bin"), mode_of(work + "/appended.txt")),
+            std::tuple(0600u, mode_of(work + "/plain.txt")));
   {  // a held append goes on at the end, and lets go of the file when done
     APPEND_FILE held;
     ASSERT_TRUE(held.open(folder, "new.bin"));

@@ -14,6 +14,7 @@
 #include "input_driver.h"
 #include "picture_compare.h"
 #include "screen.h"
+#include "window.h"
 
 using image_test_support::at;
 using image_test_support::dirty;
@@ -33,8 +34,8 @@ TEST_F(HeadlessScreen, AnyOddSizeIsDrawnThroughTheNormalImageCalls) {
   set_screen_size(333, 211);
   IMAGE* screen = get_screen_image(0);
   ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(get_screen_width(), 333);
-  EXPECT_EQ(get_screen_height(), 211);
+  EXPECT_EQ((std::tuple{get_screen_width(), get_screen_height(), get_desktop_width(), get_desktop_height()}),
+            std::tuple(333, 211, 0, 0));  // no desktop without a display
   EXPECT_EQ(get_screen_image(1), nullptr);
   // A new screen is opaque black and wholly dirty: nothing has been shown.
   EXPECT_EQ(at(*screen, 332, 210), 0xFF000000u);

@@ -5,6 +5,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <dlfcn.h>
@@ -76,9 +77,7 @@ protected:
 }  // namespace
 
 TEST_F(InputState, GlobalHandleKeepsATenCharacterQueueAndThreeButtons) {
-  EXPECT_EQ(key_queue.get_capacity(), 10);
-  EXPECT_EQ(mouse.button_count, 3);
-  EXPECT_EQ(get_mouse_button_count(), 3);
+  EXPECT_EQ((std::tuple{key_queue.get_capacity(), mouse.button_count, get_mouse_button_count()}), std::tuple(10, 3, 3));
   {
     INPUT_HANDLE local;  // one more user changes nothing
     EXPECT_EQ(key_queue.get_capacity(), 10);
@@ -88,11 +87,8 @@ TEST_F(InputState, GlobalHandleKeepsATenCharacterQueueAndThreeButtons) {
 
 TEST_F(InputState, QueueHoldsTenCharactersAndDropsTheEleventh) {
   for (char c : std::string("abcdefghijk")) key_queue.on_key(static_cast<uint8_t>(c));
-  EXPECT_EQ(key_queue.get_count(), 10);
-  EXPECT_EQ(key_queue.peek(), 'a');
-  EXPECT_EQ(drain(), "abcdefghij");
-  EXPECT_EQ(key_queue.pop(), 0);
-  EXPECT_EQ(key_queue.peek(), 0);
+  EXPECT_EQ((std::tuple{key_queue.get_count(), key_queue.peek(), drain(), key_queue.pop(), key_queue.peek()}),
+            std::tuple(10, 'a', "abcdefghij", 0, 0));
   // A character above 255 goes in as its whole code run, or not at all.
   for (auto [before, queued] : {std::pair{"abc", "abc\x01,20AC\x01"}, {"abcd", "abcd"}}) {
     for (const char* c = before; *c; ++c) key_queue.on_key(static_cast<uint8_t>(*c));
@@ -129,11 +125,9 @@ TEST_F(InputState, SetSizeEmptiesResizesOrSwitchesTheQueueOff) {
 TEST_F(InputState, LastKeyIsTakenOnceAndStampsTheTime) {
   fake_seconds = 2000;
   key_queue.set_last_key(XK_Return);
-  EXPECT_EQ(key_queue.get_last_key_time(), 2000);
-  EXPECT_EQ(key_queue.peek_last_key(), static_cast<uint32_t>(XK_Return));
-  EXPECT_EQ(key_queue.get_last_key(), static_cast<uint32_t>(XK_Return));
-  EXPECT_EQ(key_queue.peek_last_key(), 0u);
-  EXPECT_EQ(key_queue.get_last_key(), 0u);
+  EXPECT_EQ((std::tuple{key_queue.get_last_key_time(), key_queue.peek_last_key(), key_queue.get_last_key(),
+                        key_queue.peek_last_key(), key_queue.get_last_key()}),
+            std::tuple(2000, uint32_t{XK_Return}, uint32_t{XK_Return}, 0u, 0u));
   key_queue.set_last_key('a', XK_a);
   EXPECT_EQ(key_queue.take_last_key(), static_cast<uint32_t>(XK_a));
   fake_seconds = 2005;
@@ -566,6 +560,17 @@ TEST_F(InputX11, PointerShapesVisibilityAndWarp) {
     EXPECT_NE(blank, shown[3]);
     EXPECT_EQ(blank_picture, clear);
     EXPECT_EQ(shown_pointer(probe), shown[3]);
+  }
+  // Each shape is its X font cursor, as the probe makes it (the watch may be animated).
+  std::vector<unsigned long> ours, font;
+  for (auto [shape, glyph] : {std::pair{1, XC_hand2}, {2, XC_hand1}, {3, XC_sizing}, {4, 91}, {5, XC_xterm}}) {
+    EXPECT_TRUE(set_mouse_cursor(static_cast<uint8_t>(shape)));
+    XSync(x11.display, False);
+    shown_pointer(probe, &ours);
+    XDefineCursor(probe, x11.window, XCreateFontCursor(probe, static_cast<unsigned>(glyph)));
+    XSync(probe, False);
+    shown_pointer(probe, &font);
+    EXPECT_EQ(ours, font) << shape;
   }
 
   // Without a window only shape 255 is accepted.

@@ -109,12 +109,8 @@ TEST(PtrLList, RemoveOfAnAbsentPointerChangesNothing) {
   PTRLLIST list;
   int a, b, c;
   list.add(&a), list.add(&b);
-  EXPECT_FALSE(list.remove(&c));
-  EXPECT_EQ(list.count, 2);
-  EXPECT_TRUE(list.contains(&b));
-  EXPECT_TRUE(list.remove(&a));
-  EXPECT_FALSE(list.contains(&a));
-  EXPECT_EQ(list.count, 1);
+  EXPECT_EQ((std::tuple{list.remove(&c), list.count, list.contains(&b), list.remove(&a), list.contains(&a), list.count}),
+            std::tuple(false, 2, true, true, false, 1));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer cannot reserve its own memory under the limit

@@ -52,8 +52,7 @@ TEST(Rect, PairsIntersectUniteAndContain) {
 
   EXPECT_EQ(RECT::ordered(9, 2, 0, 7), (RECT{0, 2, 9, 7}));
   EXPECT_EQ(RECT::sized(2, 3, 4, 5), (RECT{2, 3, 5, 7}));
-  EXPECT_TRUE(RECT::sized(2, 3, 0, 5).empty());
-  EXPECT_EQ(RECT::sized(2, 3, 0, 5).width(), 0);
+  EXPECT_EQ(std::tuple(RECT::sized(2, 3, 0, 5).empty(), RECT::sized(2, 3, 0, 5).width()), std::tuple(true, 0));
   EXPECT_EQ((RECT{1, 2, 3, 4}).translated(-1, 10), (RECT{0, 12, 2, 14}));
   EXPECT_EQ((RECT{1, 2, 3, 4}).grown(2), (RECT{-1, 0, 5, 6}));
   EXPECT_FALSE(RECT{}.contains(0, 0));

@@ -251,6 +251,7 @@ TEST_F(SoundTest, WavFilesBecomeStereoFramesAt44100) {
       {"16-bit mono at 4000 Hz, every frame 11 times", {.channels = 1, .rate = 4000},
        sample_bytes({9}), std::vector<int16_t>(22, 9)},
       {"a trailing odd byte is no frame", {}, stereo + "x", {100, -200, 32767, -32768}},
+      {"three bytes after the data", {.data_size = 8}, stereo + "xyz", {100, -200, 32767, -32768}},
       {"another subchunk before the data", {.between = "LIST" + le32(4) + "abcd"}, stereo, {100, -200, 32767, -32768}},
       {"only the first of two data subchunks",
        {.between = "data" + le32(4) + sample_bytes({7, -7})}, stereo, {7, -7}},
@@ -271,7 +272,9 @@ TEST_F(SoundTest, WavFilesBecomeStereoFramesAt44100) {
     EXPECT_EQ(samples_of(std::string(reinterpret_cast<char*>(sound.data.get()), sound.length)), row.expected);
   }
   trace.flags = saved_flags;
-  EXPECT_NE(said.find("'LIST' subchunk\n\tSubchunk skipped (length 4)\n"), said.npos) << said;
+  for (const char* line : {"'LIST' subchunk\n\tSubchunk skipped (length 4)\n",
+                           "Incompete subchunk header (most likely trailing bytes at end of file)\n\t0x78 0x79 0x7A "})
+    EXPECT_NE(said.find(line), said.npos) << said;
 }
 
 TEST_F(SoundTest, MalformedWavFilesAreRefusedAndLeaveTheBufferEmpty) {

@@ -185,13 +185,10 @@ TEST(Scramble, SizesAndRefusals) {
   unsigned char out[8], back[8];
   memset(out, 0xAA, sizeof(out));
   memset(back, 0xAA, sizeof(back));
-  EXPECT_EQ(scramble_bytes(nullptr, 5, nullptr, 0), 7);
-  EXPECT_EQ(scramble_bytes("abcde", 5, out, 6), 0);
-  EXPECT_EQ(out[0], 0xAA);
-  EXPECT_EQ(scramble_bytes("abcde", 5, out, 7), 7);
-  EXPECT_EQ(unscramble_bytes(nullptr, 7, nullptr, 0), 5);
-  EXPECT_EQ(unscramble_bytes(out, 7, back, 4), 0);
-  EXPECT_EQ(back[0], 0xAA);
+  EXPECT_EQ((std::tuple{scramble_bytes(nullptr, 5, nullptr, 0), scramble_bytes("abcde", 5, out, 6), out[0],
+                        scramble_bytes("abcde", 5, out, 7)}), std::tuple(7, 0, 0xAA, 7));
+  EXPECT_EQ((std::tuple{unscramble_bytes(nullptr, 7, nullptr, 0), unscramble_bytes(out, 7, back, 4), back[0]}),
+            std::tuple(5, 0, 0xAA));
   EXPECT_EQ((std::vector<int32_t>{unscramble_bytes(out, 1, back, sizeof(back)), unscramble_bytes(out, 0, back, sizeof(back)),
                                   unscramble_bytes(nullptr, 1, nullptr, 0), unscramble_bytes(out, 2, back, 0)}),  // last: no plain bytes
             std::vector<int32_t>(4, 0));

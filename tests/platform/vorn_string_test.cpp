@@ -283,11 +283,10 @@ TEST(VornString, Base64Wrappers) {
   EXPECT_FALSE(s.set_base64("abc", INT32_MAX));  // its text would not fit a length
   EXPECT_STREQ(s.get_text(), "YWJj");
   char buffer[8] = {};
-  EXPECT_EQ(s.decode_base64(buffer, sizeof(buffer)), 3);
-  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ((std::tuple{s.decode_base64(buffer, sizeof(buffer)), std::string(buffer, 3)}), std::tuple(3, "abc"));
   EXPECT_EQ(s.decode_base64(nullptr, 0), 3);
-  EXPECT_EQ(VORN_STRING("QQ==").decode_base64(buffer, 1), 1);  // a one-byte buffer is enough
-  EXPECT_EQ(buffer[0], 'A');
+  EXPECT_EQ((std::tuple{s.set_base64("A", 1), std::string(s.get_text())}), std::tuple(true, "QQ=="));
+  EXPECT_EQ((std::tuple{s.decode_base64(buffer, 1), buffer[0]}), std::tuple(1, 'A'));  // a one-byte buffer is enough
   EXPECT_EQ(VORN_STRING().decode_base64(buffer, sizeof(buffer)), 0);
   EXPECT_EQ(VORN_STRING("YW!j").decode_base64(buffer, sizeof(buffer)), -1);
   VORN_STRING own("xyz", 0);  // encoding its own text

@@ -549,6 +549,7 @@ TEST_F(DatabaseTest, NamesWithControlCharactersMakeTheDataDamaged) {
       {"escape in a link name's run",
        [](DATABASE& d) { set_field_text(d.installations[0].shortcuts[0].name, "Tool\x01,001B\x01"); },
        "Tool\\x01,001B\\x01"},
+      {"link target", [](DATABASE& d) { set_field_text(d.installations[0].shortcuts[0].target, "run\x1b"); }, "run\\x1b"},
       {"menu section", [](DATABASE& d) { set_field_text(d.installations[1].shortcuts[0].menu_section, "Games\x07"); },
        "Games\\x07"},
       {"language name", [](DATABASE& d) { set_field_text(d.languages[1].name, "Deu\ntsch"); }, "Deu\\ntsch"},

@@ -178,22 +178,23 @@ TEST_F(Script, IconsInTheirGapOrBesideTheText) {
   struct ROW {
     uint32_t flags;
     uint16_t left_gap;
-    int16_t icon_x, icon_y;  // top-left pixel of the 8 x 8 icon
+    int16_t icon_x, icon_y;  // top-left pixel of the 8-pixel-high icon
     int text_from;           // first column the text may use
-    bool icon = true;        // false: the icon is left empty
+    int16_t icon_width = 8;  // 0: the icon is left empty
     uint16_t spacing = 1;    // between an attached icon and its text
   };
   // Label at (10, 10), 120 x 40; 12-pixel text centred at y = 24.
   const ROW rows[] = {
       {SSF_ICON_LEFT | SSF_LEFT_JUSTIFY_TEXT, 20, 16, 26, 30},
       {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 12, 26, 21},
+      {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 12, 26, 14, 1},  // one column wide
       // An empty icon takes no room: the text stays at the gap, however wide the spacing
       // (searched for from column 11).
-      {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 3, 26, 12, false, 8},
-      {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 6, 16, 26, 30, true,
+      {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 11, 26, 12, 0, 8},
+      {SSF_ICON_LEFT | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 6, 16, 26, 30, 8,
        WM_STYLE_SET::UNSET},  // no spacing of its own: the left gap parts icon and text
       // Above the text, 5 apart: icon, gap and text (25 rows) centred from row 17.
-      {SSF_ICON_TOP | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 66, 17, 12, true, 5},
+      {SSF_ICON_TOP | SSF_ICON_ATTACH_TO_TEXT | SSF_LEFT_JUSTIFY_TEXT, 2, 66, 17, 12, 8, 5},
   };
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.flags);
@@ -202,15 +203,15 @@ TEST_F(Script, IconsInTheirGapOrBesideTheText) {
     style.border_left_gap = row.left_gap;
     style.x_spacing = style.y_spacing = row.spacing;
     WM_SCRIPT label(10, 10, 129, 49, &style, "Text");
-    ASSERT_TRUE(!row.icon || label.icon.create(8, 8));
-    label.icon.fill_rect_solid(0, 0, 7, 7, &red);
+    ASSERT_TRUE(!row.icon_width || label.icon.create(row.icon_width, 8));
+    label.icon.fill_rect_solid(0, 0, row.icon_width - 1, 7, &red);
     label.draw();
-    const int16_t ix = row.icon_x, iy = row.icon_y;
-    if (row.icon) {
-      EXPECT_EQ((std::vector<COLOUR>{pixel(ix, iy), pixel(ix + 7, iy + 7), pixel(ix - 1, iy), pixel(ix + 8, iy + 8)}),
+    const int16_t ix = row.icon_x, iy = row.icon_y, iw = row.icon_width;
+    if (iw) {
+      EXPECT_EQ((std::vector<COLOUR>{pixel(ix, iy), pixel(ix + iw - 1, iy + 7), pixel(ix - 1, iy), pixel(ix + iw, iy + 8)}),
                 (std::vector<COLOUR>{red, red, kBack, kBack}));
     }
-    const INK text = ink_of(row.flags & SSF_ICON_TOP ? 10 : row.icon_x + 8, 10, 129, 49, kBack);
+    const INK text = ink_of(row.flags & SSF_ICON_TOP ? 10 : row.icon_x + iw, 10, 129, 49, kBack);
     EXPECT_GE(text.x1, row.text_from - 1);  // the glyph's edge may reach one pixel left
     EXPECT_LE(text.x1, row.text_from + 3);
   }

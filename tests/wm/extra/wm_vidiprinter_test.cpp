@@ -49,16 +49,18 @@ protected:
   uint64_t elapsed = 0;
 };
 
-// A millisecond a character is the quickest reveal, not none; a clock just
+// A millisecond a character is the quickest reveal, none shows all at once; a clock just
 // past the hold time starts the first item.
 TEST_F(Vidiprinter, AMillisecondACharacterIsTheQuickestReveal) {
-  WM_VIDIPRINTER quick = make(0, 399, 1, 1000, false);
-  quick.add_item("0123456789", 0, 0, 65535);
-  for (uint32_t clock : {1001u, 1006u}) {
-    WM_SCREEN_OBJECT::set_frame_clock(clock);
-    quick.update(false);
+  for (auto [per_char, last, expected] : {std::tuple{1, 1006u, "01234"}, {0, 1001u, "0123456789"}}) {
+    WM_VIDIPRINTER v = make(0, 399, per_char, 1000, false);  // none a character: whole at once
+    v.add_item("0123456789", 0, 0, 65535);
+    for (uint32_t clock : {1001u, last}) {
+      WM_SCREEN_OBJECT::set_frame_clock(clock);
+      v.update(false);
+    }
+    EXPECT_EQ(shown(v), expected) << per_char;
   }
-  EXPECT_EQ(shown(quick), "01234");
 }
 
 TEST_F(Vidiprinter, ACodeOfAByteOneRunIsRevealedAsOneCharacter) {
