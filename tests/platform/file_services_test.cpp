@@ -752,10 +752,9 @@ TEST_F(FileServicesTest, RemovingAFolderNeverFollowsLinks) {
   const size_t descriptors = open_descriptors();
   EXPECT_FALSE(remove_folder(folder_at(work), "doomed", false));  // not empty
   ASSERT_EQ(mkdir((work + "/empty").c_str(), 0755), 0);
-  EXPECT_TRUE(remove_folder(folder_at(work), "empty", false));
-  EXPECT_FALSE(ts::file_exists(work + "/empty"));
-  EXPECT_TRUE(remove_folder(folder_at(work), "doomed", true));
-  EXPECT_FALSE(ts::file_exists(doomed));
+  EXPECT_EQ((std::tuple{remove_folder(folder_at(work), "empty", false), ts::file_exists(work + "/empty"),
+                        remove_folder(folder_at(work), "doomed", true), ts::file_exists(doomed)}),
+            std::tuple(true, false, true, false));
   EXPECT_EQ(ts::read_file(outside + "/keep"), "k");
   EXPECT_EQ(ts::read_file(work + "/keep_file"), "f");
 
@@ -1245,8 +1244,7 @@ TEST_F(FileServicesTest, TheTemporaryFolderIsUsedThroughTheFolderItself) {
   EXPECT_EQ(fread(read, 1, sizeof read, file), 7u);
   EXPECT_TRUE(close_file(file));
   EXPECT_EQ(open_file(folder, "planted", "rb"), nullptr);
-  EXPECT_TRUE(remove_file(folder, "installer.pkg"));
-  EXPECT_FALSE(ts::file_exists(moved + "/installer.pkg"));
+  EXPECT_EQ((std::tuple{remove_file(folder, "installer.pkg"), ts::file_exists(moved + "/installer.pkg")}), std::tuple(true, false));
   EXPECT_FALSE(remove_file(folder, "planted"));
 
   ASSERT_TRUE(ts::write_file(moved + "/left", "l"));

@@ -462,9 +462,8 @@ TEST_F(FolderTest, KnownVariablesAreToldWithoutTouchingTheDisk) {
     EXPECT_FALSE(is_known_path_variable(unknown)) << unknown;
   EXPECT_FALSE(is_known_path_variable(nullptr));
   EXPECT_TRUE(unregister_path_variable("$MINE"));
-  EXPECT_FALSE(ts::file_exists(root + "/opt/vorntest"));
-  EXPECT_FALSE(ts::file_exists(root + "/tmp/vorntest"));
-  EXPECT_FALSE(ts::file_exists(user_data()));
+  EXPECT_EQ((std::vector<bool>{ts::file_exists(root + "/opt/vorntest"), ts::file_exists(root + "/tmp/vorntest"),
+                               ts::file_exists(user_data())}), std::vector<bool>(3, false));
 }
 
 TEST_F(FolderTest, ResolvePathText) {

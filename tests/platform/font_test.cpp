@@ -68,10 +68,8 @@ TEST_F(FontTest, LoadsIntoTheFirstRunTimeSlotAndKeepsItsName) {
 
 TEST_F(FontTest, BuiltinSlotTakesOnlyItsOwnFileAndIsNeverReplaced) {
   const FOLDER fonts = system_fonts();
-  EXPECT_EQ(FONT::load("DejaVuSerif.ttf", nullptr, 10, &fonts), -1);
-  EXPECT_EQ(FONT::get_count(), 0);
-  EXPECT_EQ(FONT::load("DejaVuSans.ttf", "first", 10, &fonts), 10);
-  EXPECT_EQ(FONT::get_count(), 11);
+  EXPECT_EQ((std::tuple{FONT::load("DejaVuSerif.ttf", nullptr, 10, &fonts), FONT::get_count(),
+                        FONT::load("DejaVuSans.ttf", "first", 10, &fonts), FONT::get_count()}), std::tuple(-1, 0, 10, 11));
   EXPECT_EQ(FONT::load("DejaVuSans.ttf", "second", 10, &fonts), -1);
   EXPECT_STREQ(FONT::get(10)->name, "first");
   // A free built-in slot is refilled only with its own file.

@@ -137,10 +137,8 @@ TEST_F(InstallQuestions, ACopyErrorHoldsTheRunUntilGoOn) {
   ASSERT_NE(ask, nullptr);
   EXPECT_STREQ(ask->get_text(), "Copy failed");
   EXPECT_EQ(message(ask), "Cannot write " + inst() + "/lost: 100% sure, %n %s");
-  EXPECT_EQ(ask->message_window->text_flags, 0);
-  EXPECT_EQ(ask->draggable, 0);
-  EXPECT_EQ(ask->first_button->icon.width, 8);
-  EXPECT_EQ(ask->second_button->icon.width, 6);
+  EXPECT_EQ((std::tuple{ask->message_window->text_flags, ask->draggable, ask->first_button->icon.width,
+                        ask->second_button->icon.width}), std::tuple(0, 0, 8, 6));
   EXPECT_EQ(ask->second_button->action_word_2, static_cast<uintptr_t>(WIZARD_PAGE_OPTIONS));
   EXPECT_EQ(data.install_error_count(), 1);
 

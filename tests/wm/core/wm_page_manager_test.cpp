@@ -202,19 +202,15 @@ TEST_F(PageManager, SwitchReplacesOrKeepsThePage) {
   // Without keep the old record is destroyed in place.
   manager->set_page(0, create_boxes<1>, destroy_page<1>, 300, page_frame<1>, 1, 7, leave_page<1>);
   EXPECT_EQ(switch_frame(), page_action::SWITCH_PAGE);
-  EXPECT_EQ(logs[0].left, 1);
-  EXPECT_EQ(destroyed_words, std::vector<uintptr_t>{100});
-  EXPECT_EQ(logs[1].created, 1);
-  EXPECT_EQ(manager->area(0).root.child_count(), 3);
+  EXPECT_EQ((std::tuple{logs[0].left, destroyed_words, logs[1].created, manager->area(0).root.child_count()}),
+            std::tuple(1, std::vector<uintptr_t>{100}, 1, 3));
   EXPECT_EQ(pixel(15, 75), AREA_COLOUR[1]);
   // A kept page stays in the history; a transition number is a switch too.
   manager->set_page(0, create_boxes<0>, destroy_page<0>, 400, page_frame<0>, 0, 8, leave_page<0>);
   EXPECT_FALSE(manager->is_page_word_in_use(0));  // every record in use holds a word
   EXPECT_EQ(switch_frame(1), page_action::SWITCH_PAGE);
-  EXPECT_EQ(destroyed_words.size(), 1u);
-  EXPECT_TRUE(manager->can_go_back());
-  EXPECT_FALSE(manager->can_go_forward());
-  EXPECT_TRUE(manager->is_page_word_in_use(300));
+  EXPECT_EQ((std::tuple{destroyed_words.size(), manager->can_go_back(), manager->can_go_forward(),
+                        manager->is_page_word_in_use(300)}), std::tuple(1u, true, false, true));
   manager->history_back();
   switch_frame();
   EXPECT_EQ(destroyed_words, (std::vector<uintptr_t>{100, 400}));

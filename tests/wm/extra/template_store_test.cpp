@@ -184,8 +184,8 @@ TEST_F(TemplateStore, FindGivesTheFirstOfEqualNamesAndSortsAChangedArrayFirst) {
 
   // Every other named array is searched by name as well.
   fill_store(store);
-  EXPECT_EQ(store.find_style_set("Style Set 2"), store.style_sets[1].get());
-  EXPECT_EQ(store.find_font("Font 1"), store.fonts[0].get());
+  EXPECT_EQ(std::tuple(store.find_style_set("Style Set 2"), store.find_font("Font 1")),
+            std::tuple(store.style_sets[1].get(), store.fonts[0].get()));
   EXPECT_EQ(store.find_image("Image 2"), store.images[1].get());
   EXPECT_EQ(store.find_constant("Constant 1"), store.constants[0].get());
   EXPECT_EQ(store.find_image(nullptr), nullptr);

@@ -97,8 +97,7 @@ TEST_P(TemplateVersions, AHandWrittenStreamLoadsWithItsGatedFieldsAndConversions
   ASSERT_TRUE(store.load(folder, "old.tpl", nullptr));
 
   EXPECT_STREQ(store.title, "Old");
-  EXPECT_EQ(store.screen_width, 640);
-  EXPECT_EQ(store.transition_duration, 300);
+  EXPECT_EQ(std::tuple(store.screen_width, store.transition_duration), std::tuple(640, 300));
   EXPECT_EQ(store.border_width, gate.border_width);
   EXPECT_EQ(store.default_page_setting, gate.default_page_setting);
   EXPECT_EQ(store.extra_flag_2, gate.version >= 23 ? 2 : 1);
