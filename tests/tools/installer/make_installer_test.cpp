@@ -386,6 +386,7 @@ TEST_F(MakeInstaller, DescriptionsThatCannotBeReadAreRefusedWithTheirLine) {
       {"chunk_size = 52428801\n",
        "line 4: chunk_size: the size must be a whole number from 1 to 52428800, not \"52428801\""},
       {"chunk_size = 4096 bytes\n", "line 4: expected chunk_size = <bytes>" + help},
+      {"time_stamp = 1700000000 5\n", "line 4: expected time_stamp = <seconds>" + help},
       {"window = 99999 -5\n", "line 4: window: the width must be a whole number from 1 to 8192, not \"99999\""},
       {"window = 640 -5\n", "line 4: window: the height must be a whole number from 1 to 8192, not \"-5\""},
       {"window = 32768 200\n", "line 4: window: the width must be a whole number from 1 to 8192, not \"32768\""},

@@ -233,6 +233,8 @@ TEST_F(DialogPage, AnAboutBoxTooLowForItsTextOpensAtItsFirstRowWithItsSliderShow
   const WM_ABOUT faint(20, 20, 440, 200);
   set_default_dialog_button_style(kept);
   EXPECT_EQ(faint.text_window->scrollbar_style.fg_colour, 0x01204060u);
+  about->text_window->add_text(std::string(60, '\n').c_str(), "more", nullptr, false, false);
+  EXPECT_EQ(text.get_line_count(), 50);  // the box holds fifty lines
 }
 
 }  // namespace
