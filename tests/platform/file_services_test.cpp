@@ -57,11 +57,6 @@ mode_t mode_of(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-size_t open_descriptors() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                           std::filesystem::directory_iterator()));
-}
-
 bool is_link(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -135,7 +130,7 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
   EXPECT_FALSE(ts::file_exists(work + "/missing"));
   EXPECT_FALSE(close_file(nullptr));
   // A file made only where nothing has the name yet.
-  const size_t descriptors = open_descriptors();
+  const size_t descriptors = ts::open_descriptors();
   for (auto [name, result] : {std::pair{"made.bin", NEW_FILE::CREATED}, {"made.bin", NEW_FILE::EXISTS},
                               {"dir", NEW_FILE::EXISTS}, {"", NEW_FILE::FAILED}, {nullptr, NEW_FILE::FAILED},
                               {"no/such", NEW_FILE::FAILED}})
@@ -168,7 +163,7 @@ TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ts::read_file(work + "/new.bin") + ts::read_file(work + "/zero.bin"), "abcdefg0");
-  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(ts::open_descriptors(), descriptors);
   // Reading and updating take a regular file only, and say what else is
   // there at once: a FIFO is not waited on.
   ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0600), 0);
@@ -523,7 +518,7 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
       {"/open/new/deeper", FOLDER_HOLD::MAKE::MISSING, work + "/open/new/deeper/f"},
       {"/open/new", FOLDER_HOLD::MAKE::NOTHING, work + "/open/new/f"},  // made by an earlier walk
   };
-  const size_t descriptors = open_descriptors();
+  const size_t descriptors = ts::open_descriptors();
   {
     FOLDER_HOLD hold;  // each reach lets go of what the one before held
     for (const auto& row : rows) {
@@ -570,7 +565,7 @@ TEST_F(FileServicesTest, AHoldFollowsOnlySafeLinksAndSaysWhereItStopped) {
     EXPECT_TRUE(below.reach(folder_at(work + "/real/new"), FOLDER_HOLD::MAKE::LAST, &hold));
     EXPECT_TRUE(ts::file_exists(work + "/moved/new"));
   }
-  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(ts::open_descriptors(), descriptors);
   EXPECT_FALSE(ts::file_exists(work + "/a"));
   // An unsafe folder at the longest path a folder holds is the one asked for: only the reason is given.
   std::string longest = work;
@@ -617,7 +612,7 @@ TEST_F(FileServicesTest, WriteOnlyFileThatCannotBeReadIsNotTruncated) {
 }
 
 TEST_F(FileServicesTest, CopyKeepsBytesAndPermissionBitsAndReplacesTheTarget) {
-  const size_t descriptors = open_descriptors();
+  const size_t descriptors = ts::open_descriptors();
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
   std::string odd_name = "a \"b\" $(touch pwned) `x`'y'";
@@ -638,7 +633,7 @@ TEST_F(FileServicesTest, CopyKeepsBytesAndPermissionBitsAndReplacesTheTarget) {
   }
   alarm(0);
   EXPECT_EQ(names_in(work + "/out"), std::vector<std::string>{"copy"});  // nothing else
-  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(ts::open_descriptors(), descriptors);
 }
 
 [[noreturn]] void copy_under_size_limit(const std::string& work, bool unnamed, bool stream) {
@@ -749,7 +744,7 @@ TEST_F(FileServicesTest, RemovingAFolderNeverFollowsLinks) {
     ASSERT_GE(fd = next, 0);
   }
   close(fd);
-  const size_t descriptors = open_descriptors();
+  const size_t descriptors = ts::open_descriptors();
   EXPECT_FALSE(remove_folder(folder_at(work), "doomed", false));  // not empty
   ASSERT_EQ(mkdir((work + "/empty").c_str(), 0755), 0);
   EXPECT_EQ((std::tuple{remove_folder(folder_at(work), "empty", false), ts::file_exists(work + "/empty"),
@@ -775,7 +770,7 @@ TEST_F(FileServicesTest, RemovingAFolderNeverFollowsLinks) {
   EXPECT_TRUE(emptied && names_in(work + "/full").empty());
   EXPECT_FALSE(remove_folder_contents((work + "/keep_file").c_str()));
   EXPECT_FALSE(remove_folder(folder_at(work), "missing", true));
-  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(ts::open_descriptors(), descriptors);
 }
 
 // A folder that cannot be emptied (one the walk may not write in, as a

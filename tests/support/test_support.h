@@ -41,6 +41,7 @@ private:
 std::string read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+size_t open_descriptors();  // that this process holds
 
 struct RunResult {
   int exit_code = -1;   // exit status, or 128 + signal number

@@ -783,14 +783,11 @@ TEST_F(InstallWorker, TheLogKeepsToTheFileItMade) {
   on_file_step = nullptr;
   ASSERT_EQ(unlink((inst + "/install_log.txt").c_str()), 0);
   ASSERT_EQ(mkdir((inst + "/install_log.txt").c_str(), 0700), 0);
-  const auto open_descriptors = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
-  };
-  const auto before = open_descriptors();
+  const size_t before = test_support::open_descriptors();
   start_again();
   ASSERT_GT(run_to_end(), 0);
   EXPECT_EQ(page.copy_errors, std::vector<std::string>{inst + "/install_log.txt"});
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(test_support::open_descriptors(), before);
   EXPECT_FALSE(data.install_succeeded());  // a run without its log
 }
 

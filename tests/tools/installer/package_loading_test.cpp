@@ -193,10 +193,13 @@ TEST_F(PackageLoading, FilesTakeTheirBitsFromThePackagesTable) {
       {"a name cut short", true, std::string(1, '\0') + u32(1) + u32(100) + "bin/tool", false, -1, -1, -1},
       {"bits cut short", true, std::string(1, '\0') + u32(1) + entry("doc/x", 0644).substr(0, 10), false, -1, -1, -1},
   };
+  size_t descriptors = 0;  // as many after each load as after the first: the table's file is closed
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.what);
     make_package(&bytes, {}, row.has_table ? &row.table : nullptr);
     ASSERT_EQ(data.load_package("installer.pkg"), row.loads);
+    if (!descriptors) descriptors = test_support::open_descriptors();
+    EXPECT_EQ(test_support::open_descriptors(), descriptors);
     if (!row.loads) continue;
     const std::vector<DATABASE_FILE>& files = data.installations[0].files;
     EXPECT_EQ(std::vector<int32_t>({files[0].permissions, data.installations[1].files[0].permissions, files[1].permissions,
