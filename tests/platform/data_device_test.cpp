@@ -270,8 +270,8 @@ TEST(DataDeviceObjects, ErrorIsTheClientsVerdictInverted) {
   EXPECT_EQ(device.error, 1);
 
   VERDICT_CLIENT yes(true), no(false);
-  EXPECT_EQ((std::tuple{device.write_object(yes), device.error, device.write_object(no), device.error,
-                        device.read_object(yes), device.error}), std::tuple(true, 0, false, 1, true, 0));
+  EXPECT_EQ((std::tuple{device.write_object(yes), +device.error, device.write_object(no), +device.error,
+                        device.read_object(yes), +device.error}), std::tuple(true, 0, false, 1, true, 0));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(PtrLList, RemoveOfAnAbsentPointerChangesNothing) {
   PTRLLIST list;
   int a, b, c;
   list.add(&a), list.add(&b);
-  EXPECT_EQ((std::tuple{list.remove(&c), list.count, list.contains(&b), list.remove(&a), list.contains(&a), list.count}),
+  EXPECT_EQ((std::tuple{list.remove(&c), +list.count, list.contains(&b), list.remove(&a), list.contains(&a), +list.count}),
             std::tuple(false, 2, true, true, false, 1));
 }
 

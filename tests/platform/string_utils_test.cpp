@@ -185,9 +185,9 @@ TEST(Scramble, SizesAndRefusals) {
   unsigned char out[8], back[8];
   memset(out, 0xAA, sizeof(out));
   memset(back, 0xAA, sizeof(back));
-  EXPECT_EQ((std::tuple{scramble_bytes(nullptr, 5, nullptr, 0), scramble_bytes("abcde", 5, out, 6), out[0],
+  EXPECT_EQ((std::tuple{scramble_bytes(nullptr, 5, nullptr, 0), scramble_bytes("abcde", 5, out, 6), +out[0],
                         scramble_bytes("abcde", 5, out, 7)}), std::tuple(7, 0, 0xAA, 7));
-  EXPECT_EQ((std::tuple{unscramble_bytes(nullptr, 7, nullptr, 0), unscramble_bytes(out, 7, back, 4), back[0]}),
+  EXPECT_EQ((std::tuple{unscramble_bytes(nullptr, 7, nullptr, 0), unscramble_bytes(out, 7, back, 4), +back[0]}),
             std::tuple(5, 0, 0xAA));
   EXPECT_EQ((std::vector<int32_t>{unscramble_bytes(out, 1, back, sizeof(back)), unscramble_bytes(out, 0, back, sizeof(back)),
                                   unscramble_bytes(nullptr, 1, nullptr, 0), unscramble_bytes(out, 2, back, 0)}),  // last: no plain bytes

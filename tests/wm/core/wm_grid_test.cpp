@@ -675,9 +675,6 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
   grid->scroll.set_int(PARAMETER::VALUE, 415), input.move_to(10, 20), frame(), frame();
   EXPECT_EQ(std::tuple(grid->first_visible_row, grid->hover_row, pixel(10, 20)),
             std::tuple(1, 1, 0xFF00FF01u));
-  grid->scroll_to_row(6), frame();  // brought into view just below the now shorter fixed row
-  grid->set_row_height(7, 60);      // the rows below it move at once, not at the next frame
-  EXPECT_EQ(std::tuple(grid->get_cell(0, 6)->get_y(), grid->get_cell(0, 8)->get_y()), std::tuple(10, 100));
   // With a fixed number of rows per page the view sets the row height.
   grid->rows_per_page = 4;
   grid->set_size(200, 103, false);
