@@ -1,7 +1,6 @@
 #include "tcpip.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,6 +31,7 @@
 #include "errors.h"
 #include "picture_compare.h"
 #include "platform.h"
+#include "test_support.h"
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
@@ -230,16 +230,6 @@ void write_all(int fd, const std::string& bytes) {
   ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 }
 
-int open_descriptor_count() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (const dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') ++count;
-  closedir(dir);
-  return count;
-}
-
 std::string pattern(size_t size, unsigned seed = 7) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xFF);
@@ -347,7 +337,7 @@ TEST_F(TcpipDeathTest, ZeroBufferSizeEndsTheProgram) {
 }
 
 TEST_F(TcpipTest, ObjectsComeAndGoWithoutLeavingSockets) {
-  int before = open_descriptor_count();
+  const size_t before = test_support::open_descriptors();
   {
     TCPIP net(3, 2, 2, 512);
     RAW_LISTENER listener;
@@ -355,7 +345,7 @@ TEST_F(TcpipTest, ObjectsComeAndGoWithoutLeavingSockets) {
     ASSERT_TRUE(net.listen(free_port(SOCK_STREAM)));
     EXPECT_TRUE(net.is_connected(0));
   }
-  EXPECT_EQ(open_descriptor_count(), before);
+  EXPECT_EQ(test_support::open_descriptors(), before);
 }
 
 // ---- connections ----
@@ -435,7 +425,7 @@ TEST_F(TcpipTest, BadArgumentsGiveMinusOne) {
 TEST_F(TcpipTest, ConnectFailuresLeaveTheSlotFree) {
   TCPIP net(1, 0, 0, 256);
   uint16_t closed_port = free_port(SOCK_STREAM);
-  int before = open_descriptor_count();
+  const size_t before = test_support::open_descriptors();
   auto start = Clock::now();
   EXPECT_EQ(net.connect("127.0.0.1", closed_port), -1);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
@@ -445,7 +435,7 @@ TEST_F(TcpipTest, ConnectFailuresLeaveTheSlotFree) {
   close(next_free);
   with_descriptor_limit(next_free, [&] { EXPECT_EQ(net.connect("127.0.0.1", closed_port), -1); });
   EXPECT_FALSE(net.is_connected(0));
-  EXPECT_EQ(open_descriptor_count(), before);
+  EXPECT_EQ(test_support::open_descriptors(), before);
 }
 
 TEST_F(TcpipTest, ConnectGivesUpOnAListenerThatNeverAnswers) {
@@ -460,12 +450,12 @@ TEST_F(TcpipTest, ConnectGivesUpOnAListenerThatNeverAnswers) {
   TCPIP net(4, 0, 0, 256);
   int16_t result = 0; int attempts = 0;
   while (result >= 0 && attempts < 4) {
-    int before = open_descriptor_count();
+    const size_t before = test_support::open_descriptors();
     auto start = Clock::now();
     result = net.connect("127.0.0.1", port);
     ++attempts;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-    if (result < 0) { EXPECT_EQ(open_descriptor_count(), before); }
+    if (result < 0) { EXPECT_EQ(test_support::open_descriptors(), before); }
   }
   EXPECT_EQ(result, -1);
   EXPECT_FALSE(net.is_connected(static_cast<int16_t>(attempts - 1)));
@@ -522,9 +512,9 @@ TEST_F(TcpipTest, FullSlotsOpenNoSocketUntilCloseFreesOneOrEvery) {
   FD b = connect_peer(net, listener, 1);
   FD c = connect_peer(net, listener, 2);
   ASSERT_GE(c.fd, 0);
-  int before = open_descriptor_count();  // every slot in use: a connect opens no socket
+  const size_t before = test_support::open_descriptors();  // every slot in use: a connect opens no socket
   EXPECT_EQ(net.connect("127.0.0.1", listener.port), -1);
-  EXPECT_EQ(open_descriptor_count(), before);
+  EXPECT_EQ(test_support::open_descriptors(), before);
   EXPECT_EQ(listener.accept_one(100).fd, -1);  // nothing knocked
   net.close(1);
   EXPECT_EQ((std::tuple{net.is_connected(1), wait_until([&] { return peer_ended(b.fd); })}), std::tuple(false, true));
