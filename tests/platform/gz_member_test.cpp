@@ -19,6 +19,9 @@ using namespace test_support;
 
 namespace {
 
+// Leaves bytes other than zero where the next call's locals will stand.
+[[gnu::noinline]] void soil_stack() { volatile char junk[16384]; for (volatile char& c : junk) c = 'j'; }
+
 // Text with repeats (compresses) mixed with noise (does not), long enough
 // to need several output blocks.
 std::string sample_payload(size_t size) {
@@ -232,7 +235,7 @@ TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {
   ASSERT_NE(w, nullptr);
   // Back fails, to where the writer stands is no move, forward has zeros fill the gap.
   EXPECT_EQ((std::vector<int64_t>{gz_write(w, payload.data(), 1000), gz_seek(w, 0, SEEK_CUR),
-                                  gz_seek(w, 10, SEEK_SET), gz_seek(w, 24, SEEK_CUR),
+                                  gz_seek(w, 10, SEEK_SET), (soil_stack(), gz_seek(w, 24, SEEK_CUR)),
                                   gz_write(w, payload.data() + 1024, 70000 - 1024), gzclose_keep_file(w)}),
             (std::vector<int64_t>{1000, 1000, -1, 1024, 70000 - 1024, Z_OK}));
   std::string expected = payload;
@@ -244,12 +247,12 @@ TEST(GzMemberSeek, ReadingGoesBothWaysWritingOnlyForward) {
   EXPECT_EQ((std::tuple{gz_seek(r, 50000, SEEK_SET), gz_read(r, chunk, 16), std::string(chunk, 16)}),
             std::tuple(50000, 16, expected.substr(50000, 16)));
   // Back: inflated again from the start.
-  EXPECT_EQ((std::tuple{gz_seek(r, 100, SEEK_SET), gz_tell(r), gz_read(r, chunk, 16), std::string(chunk, 16)}),
-            std::tuple(100, 100, 16, expected.substr(100, 16)));
+  EXPECT_EQ((std::tuple{gz_seek(r, 992, SEEK_SET), gz_tell(r), gz_read(r, chunk, 16), std::string(chunk, 16)}),
+            std::tuple(992, 992, 16, expected.substr(992, 16)));
   // Back by what was read, then beyond the member, before its start and to it.
   EXPECT_EQ((std::vector<int64_t>{gz_seek(r, -16, SEEK_CUR), gz_seek(r, 80000, SEEK_SET),
                                   gz_seek(r, -1, SEEK_SET), gz_seek(r, 0, SEEK_SET)}),
-            (std::vector<int64_t>{100, -1, -1, 0}));
+            (std::vector<int64_t>{992, -1, -1, 0}));
   gz_destroy(r);
 }
 

@@ -196,6 +196,8 @@ TEST_F(ImageCache, NaturalOnlyMatchesAnySize) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(std::tuple(fresh->width, fresh->height), std::tuple(6, 4));
   EXPECT_EQ(cache.get(kSkin, "pic", 9, 9, IMAGE_CACHE_NATURAL_ONLY), fresh);
+  EXPECT_EQ((std::tuple{cache.get(kSkin, "gone", 2, 2, IMAGE_CACHE_NATURAL_ONLY), +cache.entries.count}),
+            std::tuple(nullptr, 2));  // the failure is remembered
 }
 
 TEST_F(ImageCache, NaturalRequestPrefersTheNaturalEntry) {
@@ -329,6 +331,7 @@ TEST_F(ImageCache, RecolouringChangesOnlyTheCallersCopy) {
   IMAGE* same = shared;
   cache.replace_colour(same, nullptr, &to);
   cache.tint(same, nullptr);
+  cache.recolour3(same, &c1, nullptr, &c3);
   EXPECT_EQ(same, shared);
   IMAGE plain;
   plain.copy(pic);

@@ -362,6 +362,7 @@ TEST_F(Menu, PopupsTurnToTheSideWithRoomAndStayOnTheScreen) {
       {"no room either way", 10, 100, MENU_DIRECTION::BELOW, 30, "Item", MENU_DIRECTION::BELOW},
       {"room on the left", 290, 10, MENU_DIRECTION::RIGHT, 3, "Item", MENU_DIRECTION::LEFT},
       {"room on the right", 10, 10, MENU_DIRECTION::LEFT, 3, "Item", MENU_DIRECTION::RIGHT},
+      {"one pixel past the right edge", 289, 10, MENU_DIRECTION::BELOW, 3, "Item", MENU_DIRECTION::BELOW},
       {"wider than the screen", 200, 10, MENU_DIRECTION::BELOW, 1,
        "A very long item text that is much wider than the whole of the screen", MENU_DIRECTION::BELOW},
   };
