@@ -15,6 +15,7 @@
 #include "dialog_pictures.h"
 #include "screen.h"
 #include "wm_button.h"
+#include "wm_file_select.h"
 #include "wm_script.h"
 #include "wm_test_fonts.h"
 #include "wm_text_edit.h"
@@ -412,15 +413,17 @@ TEST_F(TextEdit, DialogTakesItsDefaultSizeKeepsItsPartsApartAndStaysOnTheScreen)
   EXPECT_TRUE(test_support::text_matches_reference("dialogs4", "text_edit_dialogs", out));
   set_screen_size(0, 0);
   set_screen_size(300, 480);
-  // Its entry takes the buttons' look, indented, but never their skin picture.
+  // Its entry, like a file browser's name field, takes the buttons' look, indented,
+  // but never their skin picture.
   const WM_STYLE_SET kept(default_dialog_button_style());
   save_solid_png("field.png", 0xFF3366CC);
   strcpy(default_dialog_button_style().image_path, "$APP/skin");
   default_dialog_button_style().set_image_filename("field");
   WM_TEXT_EDIT_DIALOG narrow(50, 10, true, nullptr, 0, nullptr, nullptr, nullptr, 10);
+  WM_FILE_SELECT browser(0, 0, false, nullptr, 0, nullptr, nullptr, nullptr);
   set_default_dialog_button_style(kept);
-  EXPECT_EQ(std::tuple(narrow.width, narrow.get_x(), narrow.entry->has_frame()),
-            std::tuple(300, 0, false));
+  EXPECT_EQ(std::tuple(narrow.width, narrow.get_x(), narrow.entry->has_frame(), browser.name_field->has_frame()),
+            std::tuple(300, 0, false, false));
 }
 
 // Entry fields in each look over a two-coloured ground: borders, the caret
