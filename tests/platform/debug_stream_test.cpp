@@ -165,6 +165,7 @@ TEST_F(DebugStreamTest, RollingBackupAfterTheLimit) {
   for (const char* message : {"m1", "m2", "m3"}) rolling.write(nullptr, 0, message, true);
   EXPECT_FALSE(exists(file("Rolling.txt.bak")));
   EXPECT_EQ(read_file(file("Rolling.txt")), "m1\nm2\nm3\n");
+  ASSERT_EQ(mkdir(file("Rolling.txt.bak").c_str(), 0700), 0);  // an empty folder in the way goes
 
   // The fourth message first moves the file to its backup name.
   rolling.write(nullptr, 0, "m4", true);

@@ -815,17 +815,20 @@ TEST_F(SkinFrame, RecolouredNineSliceAtSeveralSizesKeepsItsColours) {
   ASSERT_TRUE(plain.load(kSkin, "frm", skin_load_flags));
   IMAGE target(30, 30);
   frame.draw(0, 0, 19, 11, 0, &target, BLIT_COPY);
+  const COLOUR from = 0xFF400000u, to = 0xFF00FF00u;  // the left edge's first pixel, made green
+  frame.replace_colour(&from, &to);
   frame.make_grey();
   for (int w : {3, 5, 20}) {
     frame.draw(0, 0, static_cast<uint16_t>(w - 1), 11, 0, &target, BLIT_COPY);
     plain.draw(0, 0, static_cast<uint16_t>(w - 1), 11, 0, &target, BLIT_COPY);
-    // The greyed pictures, scaled once from their natural size: the frame
-    // left alone, greyed pixel by pixel.
+    // The recoloured pictures, scaled once from their natural size: the
+    // frame left alone, recoloured pixel by pixel.
     EXPECTED want(w, 12);
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < w; ++x) {
         IMAGE one;
         make_solid(one, 1, 1, pixel(*plain.composite, x, y));
+        one.replace_colour(&from, &to, false);
         one.make_grey();
         want.at(x, y) = pixel(one, 0, 0);
       }

@@ -336,6 +336,8 @@ TEST_F(Menu, RingsCloseAroundAMemberThatLeaves) {
   WM_MENU* b = add_menu(80, 10, "B");
   WM_MENU* c = add_menu(150, 10, "C");
   b->link(a), c->link(b);
+  WM_MENU* d = add_menu(220, 10, "D");
+  d->link(c), delete d;  // one that is deleted leaves too
   EXPECT_FALSE(a->get_popup()->visible);  // nothing shows until the menu opens
   using NEXT = std::vector<WM_MENU*>;
   auto next = [&] { return NEXT{a->get_ring_next(), b->get_ring_next(), c->get_ring_next()}; };
