@@ -87,10 +87,10 @@ TEST(DataDeviceIntegers, RoundTripWithAndWithoutSwap) {
 
 TEST(DataDeviceIntegers, ShortReadFailsAndLeavesTheValue) {
   MEMORY_DEVICE device(bytes_of({1, 2}));
-  uint32_t value = 99;
-  EXPECT_FALSE(device.read_u32(value));
+  uint32_t value = 99; int32_t signed_value = 99;  // the second finds nothing left
+  EXPECT_FALSE(device.read_u32(value) || device.read_i32(signed_value));
   EXPECT_EQ(device.error, 1);
-  EXPECT_EQ(value, 99u);
+  EXPECT_EQ(std::tuple(value, signed_value), std::tuple(99u, 99));
   MEMORY_DEVICE seven(bytes_of({1, 2, 3, 4, 5, 6, 7}));
   uint64_t wide = 99;
   EXPECT_FALSE(seven.read_u64(wide));

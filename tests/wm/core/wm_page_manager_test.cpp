@@ -426,6 +426,7 @@ TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
       // A word of 0 owns nothing: a pending page of it goes unannounced.
       {"a pending page of word 0 replaced",
        {{KEEP, 1}, {PEND, 0}, {PEND, 2}, {SWITCH, 0, {}, 2}, {END, 0, {1, 2}}}},
+      {"slots outside the history selected", {{KEEP, 1}, {KEEP, 2}, {SELECT, -1}, {SELECT, 2}, {SWITCH, 0, {}, 2}, {END, 0, {1, 2}}}},
       {"a pending page given up for a history slot",
        {{KEEP, 1}, {KEEP, 2}, {PEND, 3}, {BACK, 0, {3}, 1}, {PEND, 2}, {SELECT, 1},
         {SWITCH, 0, {}, 2}, {PEND, 4}, {PEND, 5, {4}}, {END, 0, {1, 2, 5}}}},
