@@ -447,14 +447,15 @@ TEST(ImageCircle, AntialiasedShadeDarkensInsideAndMixesTheRimOpaque) {
     }
   EXPECT_GT(rim, 0);
 
-  // colour_darken's range applies: 101 or -101 changes nothing and sets 4096.
+  // colour_darken's range applies: 101 or -101 changes nothing and sets 4096; -100 doubles.
   IMAGE refused(21, 21);
   fill_all(refused, 0xFF808080u);
-  for (int8_t percent : {int8_t{101}, int8_t{-101}}) {
+  const std::pair<int8_t, bool> percents[] = {{101, true}, {-101, true}, {-100, false}};  // refused?
+  for (const auto& [percent, refuses] : percents) {
     set_last_error(0, nullptr);
     refused.draw_circle(10, 10, 6, &unused, percent, IMAGE::CIRCLE_SHADE, 0, true);
-    EXPECT_EQ(get_last_error(), 4096) << int{percent};
-    EXPECT_EQ(at(refused, 10, 10), 0xFF808080u) << int{percent};
+    EXPECT_EQ(get_last_error(), refuses ? 4096 : 0) << int{percent};
+    EXPECT_EQ(at(refused, 10, 10), refuses ? 0xFF808080u : 0xFFFFFFFFu) << int{percent};
   }
 }
 

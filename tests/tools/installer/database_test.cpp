@@ -245,6 +245,7 @@ TEST_F(DatabaseTest, EveryRecordKindWritesAndReadsBackEqual) {
   DATABASE read_twice;
   ASSERT_TRUE(read(read_twice, write(twice)));
   EXPECT_EQ(read_twice.current_language, 2);
+  EXPECT_EQ((read_twice.current_language = 3, read_twice.current_language_data()), nullptr);  // past the last
 
   // The same data in a database.bin whose marker asks for big-endian
   // integers reads the same.

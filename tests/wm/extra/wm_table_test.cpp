@@ -121,6 +121,7 @@ TEST_F(Table, OwnerIsHandedTheViewAndFillsThePage) {
   table->set_visible_columns(0);
   EXPECT_EQ(table->get_visible_widths(), (std::vector<int16_t>{1}));
   EXPECT_EQ(header(0), nullptr);
+  EXPECT_EQ(WM_TABLE(0, 0, 99, 99, 1, 20, 5, nullptr, nullptr, 0, nullptr, 0, 0, {}).get_column_count(), 0);
 }
 
 TEST_F(Table, FilterIsShownAndChoosingItAgainClearsIt) {
