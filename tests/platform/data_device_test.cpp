@@ -91,14 +91,10 @@ TEST(DataDeviceIntegers, ShortReadFailsAndLeavesTheValue) {
   EXPECT_FALSE(device.read_u32(value) || device.read_i32(signed_value));
   EXPECT_EQ(device.error, 1);
   EXPECT_EQ(std::tuple(value, signed_value), std::tuple(99u, 99));
-  MEMORY_DEVICE seven(bytes_of({1, 2, 3, 4, 5, 6, 7}));
-  uint64_t wide = 99;
-  EXPECT_FALSE(seven.read_u64(wide));
-  EXPECT_EQ(wide, 99u);
-  MEMORY_DEVICE one(bytes_of({5}));
-  uint16_t half = 42;
-  EXPECT_FALSE(one.read_u16(half));
-  EXPECT_EQ(half, 42);
+  MEMORY_DEVICE seven(bytes_of({1, 2, 3, 4, 5, 6, 7})), one(bytes_of({5}));
+  uint64_t wide = 99; uint16_t half = 42;
+  EXPECT_FALSE(seven.read_u64(wide) || one.read_u16(half));
+  EXPECT_EQ(std::pair(wide, half), std::pair(uint64_t{99}, uint16_t{42}));
   uint8_t byte = 0;
   EXPECT_FALSE(one.read_u8(byte));  // the short u16 used the byte
 }
