@@ -120,9 +120,10 @@ TEST(PtrLList, AddAnswersFalseWhenNoMemoryIsLeftForTheNode) {
   EXPECT_EXIT({
     PTRLLIST list;
     LLIST copies;
+    PTRARRAY array;  // nor for an array's first slots
     setrlimit(RLIMIT_AS, &none);
     while (void* block = malloc(24)) taken = block;  // no room is left for another node
-    if (!taken || list.add(&list) || list.count != 0) std::_Exit(1);
+    if (!taken || list.add(&list) || list.count != 0 || array.add(&list) || array.count != 0) std::_Exit(1);
     free(taken);  // room for a copy but not for its node: the copy is given back
     std::_Exit(copies.add(&list, 24) || copies.count != 0 || !malloc(24) ? 1 : 0);
   }, testing::ExitedWithCode(0), "");
