@@ -457,7 +457,7 @@ TEST_F(DatabaseTest, OlderVersionsReadWithEveryMissingFieldAtItsDefault) {
       EXPECT_EQ(row.value(data), v >= row.since ? row.stored : row.absent) << row.field << " in version " << int(v);
   }
   // The smallest records read, as many as the stream holds (every text
-  // empty, in version 1): files of 26 bytes before no link and no language,
+  // empty, in version 1): files of 26 bytes before no link and no language, links of 38 and
   // installations of 9 before no language, languages of 230 (226 and the one installation's name).
   const struct {
     std::string from, to;  // the count and records replaced: from .. to and with to (empty: the end)
@@ -466,6 +466,7 @@ TEST_F(DatabaseTest, OlderVersionsReadWithEveryMissingFieldAtItsDefault) {
     std::function<size_t(DB)> count;
   } smallest[] = {
       {std::string("\x01\0\x03\0\0\0app", 9), "", 26, std::string(4, '\0'), [](DB d) { return d.installations[0].files.size(); }},
+      {std::string("\x01\0\x01\x01\0\0\0s", 8), "", 38, std::string(2, '\0'), [](DB d) { return d.installations[0].shortcuts.size(); }},
       {std::string("\x01\0\x04\0\0\0Full", 10), "", 9, std::string(2, '\0'), [](DB d) { return d.installations.size(); }},
       {std::string("\x01\0\x09\0\0\0Deutsch-T", 15), "", 230, "", [](DB d) { return d.languages.size(); }},
   };
