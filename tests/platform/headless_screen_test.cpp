@@ -104,7 +104,8 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   EXPECT_EQ(seen, (std::vector<uint32_t>{MOUSE::LEFT | 5 << 8, 9 << 8, MOUSE::LEFT | 9 << 8, 9 << 8, 9 << 8}));
   // More clicks than a stalled frame can hold: the oldest held one comes in at once, at its place.
   MOUSE busy;
-  for (int e = 0; e < 2 + MOUSE::HELD_CAPACITY; ++e) busy.on_button(e, 5, 1, e % 2 == 0);
+  EXPECT_EQ((busy.on_button(0, 5, 1, true), busy.buttons), MOUSE::LEFT);  // a new mouse's first click waits for no frame
+  for (int e = 1; e < 2 + MOUSE::HELD_CAPACITY; ++e) busy.on_button(e, 5, 1, e % 2 == 0);
   EXPECT_EQ(std::tuple(busy.buttons, busy.x, busy.held_count), std::tuple(0u, 1, MOUSE::HELD_CAPACITY));
 
   input.advance_ms(2000);
