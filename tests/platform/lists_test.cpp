@@ -120,7 +120,7 @@ TEST(PtrLList, AddAnswersFalseWhenNoMemoryIsLeftForTheNode) {
   EXPECT_EXIT({
     PTRLLIST list;
     LLIST copies;
-    PTRARRAY array;  // nor for an array's first slots
+    PTRARRAY array(3, 3);  // nor for an array's first three slots, as large as a node
     setrlimit(RLIMIT_AS, &none);
     while (void* block = malloc(24)) taken = block;  // no room is left for another node
     if (!taken || list.add(&list) || list.count != 0 || array.add(&list) || array.count != 0) std::_Exit(1);
@@ -195,7 +195,7 @@ TEST(PtrArray, RemovalKeepsOrderOrSwapsAndDeletesOnlyTheRemoved) {
     EXPECT_EQ(contents(array), (std::vector<std::string>{swap ? "c" : "b", swap ? "b" : "c"})) << swap;
     EXPECT_EQ(array_deleted, (std::vector<std::string>{"a"}));
     EXPECT_FALSE(array.remove_at(2));
-    EXPECT_FALSE(array.remove_swap(-1));
+    EXPECT_FALSE(array.remove_swap(-1) || array.remove_swap(2));  // two left
     array_deleted.clear();
   }
   // The destructor hands the remaining elements to the callback.
