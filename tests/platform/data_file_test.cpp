@@ -426,7 +426,8 @@ TEST(DataFileBytesLeft, ExactForPlainFilesUnknownUntilAMemberIsReadToItsEnd) {
     SCOPED_TRACE(gzip ? "gzip" : "plain");
     DATA_FILE* out = folder.open_data_file("left.dat", 1, 255, gzip);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->write(data.data(), static_cast<int32_t>(size)), size);
+    EXPECT_EQ((std::tuple{out->write(data.data(), static_cast<int32_t>(size)), out->seek(0, false)}),
+              std::tuple(size, !gzip));  // a member being written cannot go back to what it has packed
     ASSERT_TRUE(close_data_file(out));
 
     DATA_FILE* in = folder.open_data_file("left.dat", 0, 255, gzip);

@@ -194,8 +194,7 @@ TEST_F(SoundTest, MixerThreadLivesExactlyAsLongAsSomeBuffer) {
     ASSERT_TRUE(eventually(is_sound_mixer_running));
     // Looping sounds stay busy until stopped.
     EXPECT_EQ(manager.play(app, "beep.wav", 150, -250, true), 0);
-    EXPECT_EQ(manager.get_buffer(0)->get_volume(), 100);
-    EXPECT_EQ(manager.get_buffer(0)->get_pan(), -100);
+    EXPECT_EQ((std::pair{manager.get_buffer(0)->get_volume(), manager.get_buffer(0)->get_pan()}), std::pair(100, -100));
     EXPECT_EQ(manager.play(app, "beep.wav", 50, 0, true), 1);
     EXPECT_EQ(manager.play(app, "beep.wav", 50, 0, true), -1);
     // Callers keep changing playing sounds while the mixer mixes them.

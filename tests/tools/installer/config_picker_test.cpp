@@ -32,9 +32,7 @@ protected:
     // The font before the scratch system root hides the system's fonts.
     ASSERT_TRUE(wm_test::load_test_font());
     ScratchSkinTest::SetUp();
-    set_screen_size(0, 0);
-    set_screen_size(640, 480);
-    WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
+    wm_test::fresh_screen(640, 480);
     ASSERT_EQ(mkdir(scratch.file("home/configs").c_str(), 0755), 0);
     ASSERT_TRUE(test_support::write_file(scratch.file("home/configs/setup.xml"), "<x/>"));
     manager = std::make_unique<WM_PAGE_MANAGER>(1, -1);

@@ -41,9 +41,7 @@ protected:
   void SetUp() override {
     PackageScratchTest::SetUp();
     ASSERT_TRUE(wm_test::load_test_font());
-    set_screen_size(0, 0);
-    set_screen_size(640, 480);
-    WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
+    wm_test::fresh_screen(640, 480);
     default_dialog_effects().flags = 0;
 
     DATABASE& data = installer_database();

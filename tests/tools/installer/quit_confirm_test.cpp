@@ -32,9 +32,7 @@ class QuitConfirm : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(wm_test::load_test_font());
-    set_screen_size(0, 0);
-    set_screen_size(kWidth, kHeight);
-    WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
+    wm_test::fresh_screen(kWidth, kHeight);
     DATABASE& data = installer_database();
     data.clear();
     DATABASE_LANGUAGE english;

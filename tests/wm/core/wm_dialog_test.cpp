@@ -3,6 +3,7 @@
 // client area, the effects file of a skin and removal after closing.
 #include "wm_dialog.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "font.h"
 #include "input_driver.h"
 #include "screen.h"
+#include "wm_button.h"
 #include "skin_test_support.h"
 #include "wm_page_manager.h"
 #include "wm_script.h"
@@ -242,6 +244,14 @@ TEST_F(Dialog, DraggedByItsTitleTranslucently) {
   EXPECT_TRUE(dialog->is_dragging());
   pointer(80, 45, 0);
   EXPECT_EQ(std::tuple(dialog->x, dialog->y, client->x), (std::tuple<int16_t, int16_t, int16_t>(60, 40, 62)));
+  // While dragged it hears no key: Escape answers only once it is let go.
+  static int escapes = 0;
+  WM_BUTTON cancel(0, 0, 9, 9, &body, "", "", [](WM_SCREEN_OBJECT*, uintptr_t, uintptr_t) { return ++escapes, 0; }, 0, 0, 0);
+  dialog->escape_button = &cancel;
+  input.key(XK_Escape);
+  root.process();
+  EXPECT_EQ(std::pair(escapes, dialog->visible), std::pair(0, uint8_t{1}));
+  dialog->escape_button = nullptr;
   // The fall to the dragging alpha takes the display delay.
   frame_after(0);
   frame_after(500);

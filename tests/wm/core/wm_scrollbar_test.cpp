@@ -306,11 +306,9 @@ protected:
   ScrollbarSkin() : ScratchSkinTest("scrollbar_test") {}
   void SetUp() override {
     ScratchSkinTest::SetUp();
-    set_screen_size(0, 0);
-    set_screen_size(200, 150);
+    wm_test::fresh_screen(200, 150);
     dirty_rectangles().clear();
     WM_SCREEN_OBJECT::focus_object = nullptr;
-    WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
     WM_SCREEN_OBJECT::set_key_down_function(wm_test::fake_key_down);
   }
   void TearDown() override {

@@ -51,10 +51,8 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(load_test_font());
     ScratchSkinTest::SetUp();
-    set_screen_size(0, 0);
-    set_screen_size(screen_w, screen_h);
+    fresh_screen(screen_w, screen_h);
     dirty_rectangles().clear();
-    WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
     WM_SCREEN_OBJECT::set_key_down_function(fake_key_down);
     WM_SCREEN_OBJECT::focus_object = nullptr;
     held_keys.clear();

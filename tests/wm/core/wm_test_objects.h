@@ -114,16 +114,19 @@ inline WM_STYLE_SET gapless_style() {
   return s;
 }
 
+// A w x h headless screen made afresh, which the widgets draw on.
+inline void fresh_screen(int16_t w, int16_t h) {
+  set_screen_size(0, 0), set_screen_size(w, h), WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
+}
+
 class ToolkitTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    set_screen_size(0, 0);
-    set_screen_size(200, 150);
+    fresh_screen(200, 150);
     dirty_rectangles().clear();
     WM_SCREEN_OBJECT::focus_object = nullptr;
     WM_SCREEN_OBJECT::pressed_object = nullptr;
     WM_SCREEN_OBJECT::focus_changed = false;
-    WM_SCREEN_OBJECT::set_drawing_surface(get_screen_image());
     WM_SCREEN_OBJECT::set_key_down_function(fake_key_down);
     held_keys.clear();
     BOX::total_draws = 0;

@@ -118,6 +118,8 @@ TEST_F(TemplateBuilder, EveryKindCarriesTheTemplatesWords) {
       EXPECT_EQ(made->action_callback, some_callback) << type;
     }
   }
+  t.type = wm_kind::IMAGE, t.image->picture = nullptr;  // a picture entry without its picture: an empty image
+  EXPECT_EQ(static_cast<WM_IMAGE*>(std::unique_ptr<WM_SCREEN_OBJECT>(t.create_object(nullptr)).get())->image.width, 0);
 }
 
 TEST_F(TemplateBuilder, NothingIsBuiltWithoutAManagerOrWhileNothingIsLoaded) {
