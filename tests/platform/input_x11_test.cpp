@@ -221,6 +221,7 @@ TEST_F(InputState, ReadLineKeepsTheBufferTerminatedAndCanBeAborted) {
 
 TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
   test_support::ScratchDir dir;
+  const size_t descriptors = test_support::open_descriptors();  // no device passed over stays open
   auto event = [](uint8_t type, uint8_t number, int16_t value) {
     const js_event e = {.time = 1, .value = value, .type = type, .number = number};
     return std::string(reinterpret_cast<const char*>(&e), sizeof e);
@@ -256,8 +257,7 @@ TEST(Joystick, EventsSetButtonsAndAxesAndBadNumbersAreIgnored) {
   EXPECT_EQ(std::pair(read_joystick(&third), get_joystick_caps(&third, &caps)), std::pair(false, false));
   close_joysticks();
   set_joystick_device_prefix(dir.file("none/").c_str());
-  EXPECT_FALSE(read_joystick(&first));
-  EXPECT_EQ(open_joystick(1), -1);
+  EXPECT_EQ((std::tuple{read_joystick(&first), open_joystick(1), test_support::open_descriptors()}), std::tuple(false, -1, descriptors));
   set_joystick_device_prefix(nullptr);
   close_joysticks();
 }

@@ -562,6 +562,7 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
   // A hidden focus object hands the focus on to the next one at the frame.
   d->set_focus();
   d->hide(false, false);
+  delete new BOX(0, 0, 1, 1, 0);  // another object going meanwhile changes nothing of that
   manager->frame(false);
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, e);
   // So does one under a hidden parent; with nothing left the focus goes, and Tab finds no stop.
@@ -573,8 +574,7 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
   EXPECT_TRUE(WM_SCREEN_OBJECT::focus_object == nullptr && !manager->focus_next());
   // A focused check box is no Tab stop: alone, Tab finds nowhere to go.
   WM_SCREEN_OBJECT* b = root.get_child(1);
-  b->selectable = 1;
-  b->kind |= wm_kind::CHECK_BOX;
+  b->selectable = 1, b->kind |= wm_kind::CHECK_BOX;
   b->set_focus();
   EXPECT_FALSE(manager->focus_next());
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, b);
