@@ -48,9 +48,11 @@ protected:
     std::vector<int32_t> xs{t.get_text_x()};
     const int16_t item = t.get_current_item();
     while (xs.size() < 100000) {
+      t.needs_redraw = 0;
       step(step_ms);
       t.update(false);
       if (t.get_current_item() != item || t.get_text_x() == t.x + t.width) break;
+      EXPECT_EQ(t.needs_redraw != 0, t.get_text_x() != xs.back());  // each move, and only a move, is repainted
       xs.push_back(t.get_text_x());
     }
     return xs;
@@ -76,9 +78,7 @@ TEST_F(Ticker, ScrollsOneItemPerPassAcrossTheWholeWidthAtASteadyPace) {
 
 TEST_F(Ticker, JoinedItemsScrollAsOneTextAndExpireAfterEachPass) {
   WM_TICKER t = make(199, 500);
-  t.add_item("once", 0, 0, 0);
-  t.add_item("twice", 0, 0, 1);
-  t.add_item("always", 0, 0, 65535);
+  for (const auto& [text, repeats] : {std::pair{"once", 0}, {"twice", 1}, {"always", 65535}}) t.add_item(text, 0, 0, repeats);
   t.set_separator(" | ");
   t.update(false);
   for (const char* joined : {" | once | twice | always | ", " | twice | always | ", " | always | ", " | always | "}) {
