@@ -396,20 +396,20 @@ TEST_F(JpegFiles, SizesBeyondTheImageLimitAreRefused) {
   ASSERT_TRUE(line.create(IMAGE_MAX_SIZE, 1));
   std::string jpeg = save_to_bytes(line, 50);
   IMAGE loaded;
-  ASSERT_TRUE(load_bytes(loaded, jpeg));
-  EXPECT_EQ(loaded.width, IMAGE_MAX_SIZE);
+  EXPECT_EQ((std::pair{load_bytes(loaded, jpeg), +loaded.width}), std::pair(true, IMAGE_MAX_SIZE));
 
   std::string small = picture_jpeg(8, 8);
   size_t sof = find_marker(small, 0xC0);
   ASSERT_NE(sof, std::string::npos);
+  EXPECT_EQ((std::tuple{load_bytes(loaded, small, 1, IMAGE_MAX_SIZE), +loaded.height, load_bytes(loaded, small, 1, IMAGE_MAX_SIZE + 1)}),
+            std::tuple(true, IMAGE_MAX_SIZE, false));  // scaled on loading up to the limit, not a row beyond
   for (uint32_t size : {32767u, 32768u, 40000u, 65500u}) {
     for (size_t field : {size_t{5}, size_t{7}}) {  // height, width
       std::string patched = small;
       patched[sof + field] = static_cast<char>(size >> 8);
       patched[sof + field + 1] = static_cast<char>(size);
       IMAGE image(2, 2);
-      EXPECT_FALSE(load_bytes(image, patched)) << size;
-      EXPECT_EQ(image.pixels, nullptr);
+      EXPECT_TRUE(!load_bytes(image, patched) && !image.pixels) << size;
     }
   }
 }
