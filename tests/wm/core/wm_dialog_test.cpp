@@ -244,7 +244,7 @@ TEST_F(Dialog, DraggedByItsTitleTranslucently) {
   EXPECT_TRUE(dialog->is_dragging());
   pointer(80, 45, 0);
   EXPECT_EQ(std::tuple(dialog->x, dialog->y, client->x), (std::tuple<int16_t, int16_t, int16_t>(60, 40, 62)));
-  // While dragged it hears no key: Escape answers only once it is let go.
+  // While dragged it hears no key: Escape does not answer for it.
   static int escapes = 0;
   WM_BUTTON cancel(0, 0, 9, 9, &body, "", "", [](WM_SCREEN_OBJECT*, uintptr_t, uintptr_t) { return ++escapes, 0; }, 0, 0, 0);
   dialog->escape_button = &cancel;
