@@ -103,12 +103,11 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   for (int frame = 0; frame < 5; ++frame, platform_input_frame()) seen.push_back(mouse.buttons | mouse.x << 8);
   EXPECT_EQ(seen, (std::vector<uint32_t>{MOUSE::LEFT | 5 << 8, 9 << 8, MOUSE::LEFT | 9 << 8, 9 << 8, 9 << 8}));
   // More clicks than a stalled frame can hold: the oldest held one comes in at once, at its place.
-  MOUSE busy;
+  MOUSE busy, far;
   EXPECT_EQ((busy.on_button(0, 5, 1, true), busy.buttons), MOUSE::LEFT);  // a new mouse's first click waits for no frame
   for (int e = 1; e < 2 + MOUSE::HELD_CAPACITY; ++e) busy.on_button(e, 5, 1, e % 2 == 0);
   EXPECT_EQ(std::tuple(busy.buttons, busy.x, busy.held_count), std::tuple(0u, 1, MOUSE::HELD_CAPACITY));
-  MOUSE far;  // the last button, 32, changes once a frame too: down, then up, and down again only at the next
-  for (const bool down : {true, false, true}) far.on_button(0, 5, 32, down);
+  for (const bool down : {true, false, true}) far.on_button(0, 5, 32, down);  // the last button too changes once a frame
   EXPECT_EQ((std::pair{(far.next_frame(), +far.buttons), (far.next_frame(), +far.buttons)}), std::pair(0u, 1u << 31));
 
   input.advance_ms(2000);

@@ -659,16 +659,17 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
   EXPECT_EQ(grid->get_cell(0, 0)->get_width(), 200);      // which spans its column
   EXPECT_LT(grid->get_cell(0, 1)->get_width(), 200);
   EXPECT_EQ(first_cell_updates(), 2);  // once each, also while it is the first row in view
+  grid->get_cell(0, 0)->selectable = 1, grid->get_cell(0, 0)->set_focus();  // found in row 0 wherever the view stands
   for (int32_t row : {5, 10, 1, 19}) {  // 5: scrolled by exactly one row
     grid->scroll_to_row(row);
     frame();
     EXPECT_EQ(first_cell_updates(), 2) << row;
     EXPECT_EQ(std::pair(grid->is_row_fully_visible(row), grid->is_row_fully_visible(20)), std::pair(true, false)) << row;
-    EXPECT_EQ(grid->get_cell(0, 0)->get_y(), 0) << row;
-    EXPECT_EQ(grid->hover_row, 0) << row;
+    EXPECT_EQ(std::tuple(grid->get_cell(0, 0)->get_y(), grid->hover_row), std::tuple(0, 0)) << row;
+    int32_t column = -1, at = -1;
+    EXPECT_EQ(std::tuple(grid->find_focused_cell(&column, &at, false), column, at), std::tuple(true, 0, 0)) << row;
     EXPECT_GE(grid->get_cell(0, row)->get_y(), 30) << row;
-    EXPECT_EQ(pixel(10, 29), 0xFFFF0000u) << row;  // row 0 painted where it stays
-    EXPECT_EQ(pixel(10, 30) >> 8, 0xFF00FFu) << row;  // a scrolled row: green, plus its number
+    EXPECT_EQ(std::pair(pixel(10, 29), pixel(10, 30) >> 8), std::pair(0xFFFF0000u, 0xFF00FFu)) << row;  // row 0, then a scrolled row
   }
   EXPECT_EQ(grid->get_cell(0, 19)->get_y(), 120);  // reached the bottom: 20 x 30 - 150 + 0
   grid->set_row_height(0, 10);  // row 0 scrolled 15 px off but held on top; row 1 shows below it

@@ -274,7 +274,7 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
   const struct {
     uint32_t key;
     int32_t row;
-  } keys[] = {{wm_key::HOME, 0}, {wm_key::PAGE_DOWN, -1}, {wm_key::PAGE_DOWN, -1},
+  } keys[] = {{wm_key::HOME, 0}, {wm_key::PAGE_DOWN, -1}, {wm_key::PAGE_DOWN, -1}, {wm_key::PAGE_DOWN, 39},
               {wm_key::UP, -1},  {wm_key::END, 39},       {wm_key::PAGE_UP, 20},
               {wm_key::UP, 19}};  // from the first row shown onto the one under the arrow
   for (const auto& k : keys) {
