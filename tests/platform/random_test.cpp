@@ -187,7 +187,7 @@ TEST(Random, ProcessWideFunctionsFollowARecordSeededAlike) {
   for (int i = 0; i < 700; ++i) {  // past the re-seed
     switch (i % 4) {
       case 0: ASSERT_EQ(random_range(-50, 50), record.get_range(-50, 50)); break;
-      case 1: ASSERT_EQ(random_number(i % 8 == 1 ? 1 : 1000), record.get_range(0, i % 8 == 1 ? 1 : 1000)); break;  // one choice draws too
+      case 1: { const int32_t n = i % 8 == 1 ? 1 : 1000; ASSERT_EQ(random_number(n), record.get_range(0, n)); break; }  // one choice draws too
       case 2: ASSERT_DOUBLE_EQ(random_double(2.5), record.get_double(2.5)); break;
       case 3: ASSERT_DOUBLE_EQ(random_double_range(-1.0, 3.0), -1.0 + record.get_double(4.0)); break;
     }
