@@ -471,6 +471,8 @@ TEST_F(Grid, HomeEndAndPageKeysTakeTheFocusAlong) {
     EXPECT_TRUE(focus_is(0, st.focused));
     transcript += std::to_string(st.key) + " from row " + std::to_string(st.focus) + ": " + view();
   }
+  input.key(XK_Left), frame();  // a plain grid leaves the arrow keys to others
+  EXPECT_NE(key_queue.peek_last_key(), 0u);
   EXPECT_TRUE(test_support::text_matches_reference("core4", "grid_focus_keys", transcript));
 }
 
@@ -523,20 +525,17 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
     }
   }
   // Scrolling the view away takes the focus along into the view.
-  input.key(XK_End);  // the grid's bar is the scroll target
-  frame();
+  input.key(XK_End), frame();  // the grid's bar is the scroll target
   EXPECT_TRUE(grid->is_row_fully_visible(kRows - 1));
   int32_t column = -1, row = -1;
   ASSERT_TRUE(grid->find_focused_cell(&column, &row, true));
   EXPECT_EQ(column, 0);
   EXPECT_TRUE(grid->is_row_fully_visible(row)) << row;
   // Page keys and the wheel move the view and never stall.
-  input.key(XK_Home);
-  frame();
+  input.key(XK_Home), frame();
   int32_t last_first = grid->first_visible_row;
   for (int i = 0; i < 20; ++i) {
-    input.key(XK_Page_Down);
-    frame();
+    input.key(XK_Page_Down), frame();
     EXPECT_GT(grid->first_visible_row, last_first);
     last_first = grid->first_visible_row;
   }
@@ -553,8 +552,7 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
   };
   // A focused cell out of view takes no arrow key.
   grid->get_cell(0, 2500)->set_focus();
-  input.key(XK_Right);
-  frame();
+  input.key(XK_Right), frame();
   EXPECT_TRUE(focus_is(0, 2500));
   input.move_to(50, 50);
   for (const int32_t start : {1500, 1501, 1502, 1503}) {

@@ -148,9 +148,9 @@ TEST_F(Keyboard, ShiftExtAndCapsShowTheirFaces) {
   }
   WM_SCREEN_OBJECT::object_created_hook = nullptr;
   EXPECT_EQ(grid_height, 140);  // already the keyboard's whole height
-  // An inverted box makes a keyboard one pixel tall.
+  // An inverted box makes a keyboard one pixel wide and tall.
   EXPECT_EQ(std::tuple(keyboards[1]->shift * 100 + keyboards[3]->ext * 10 + keyboards[3]->caps,
-                       +WM_KEYBOARD(5, 5, 4, 4, nullptr, &keyboard_layout, 5, 0, 0).height), std::tuple(111, 1));
+                       [] { const WM_KEYBOARD k(5, 5, 4, 4, nullptr, &keyboard_layout, 5, 0, 0); return k.width * 1000 + k.height; }()), std::tuple(111, 1001));
   EXPECT_TRUE(test_support::picture_matches_reference("dialogs2", "keyboard_faces", *get_screen_image()));
 }
 

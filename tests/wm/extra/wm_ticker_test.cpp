@@ -190,7 +190,9 @@ TEST_F(Ticker, ALongJoinedTextRunsWholeAtASlowSpeed) {
   t.update(false);
   const std::vector<int32_t> xs = run_pass(t, 60000);  // about 400 pixels a step
   for (size_t i = 1; i < xs.size(); ++i) ASSERT_NEAR(xs[i - 1] - xs[i], 400, 2) << i;
-  EXPECT_GE(xs.back() + extent, 0);
+  step(60000 * 88), t.update(false);  // the next pass, 35 000 pixels in: still drawn
+  const std::vector<COLOUR> far = drawn(t);
+  EXPECT_TRUE(xs.back() + extent >= 0 && t.get_text_x() < INT16_MIN && std::count(far.begin(), far.end(), kInk) > 50) << t.get_text_x();
 }
 
 TEST_F(Ticker, TheTextIsDrawnInsideItsStripOnlyAsTheWholeTextWouldBe) {
