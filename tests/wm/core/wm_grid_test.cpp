@@ -804,9 +804,9 @@ TEST_F(Grid, ContentsEmptiedAndRefilledWhileShown) {
     frame();
     grid->delete_rows(10, 160);
     frame();
-    grid->relayout_rows(0, 5);  // rows 0 to 5 emptied, the first and the last
-    for (const int32_t r : {0, 5}) EXPECT_EQ(grid->get_cell(r % 2, r), nullptr) << r;
-    EXPECT_NE(grid->get_cell(0, 6), nullptr);
+    grid->relayout_rows(43, 60);  // rows 43 to 48, the last, emptied: the first and the last
+    for (const int32_t r : {43, 48}) EXPECT_FALSE(grid->get_cell(0, r) || grid->get_cell(1, r)) << r;
+    EXPECT_NE(grid->get_cell(1, 42), nullptr);
     frame();
     grid->set_size(150, 100, false);
     frame();
