@@ -165,7 +165,7 @@ TEST_F(SkinLoader, SkinFileModeAndPackedSkin) {
     ASSERT_EQ(mkdir(scratch.file(dir).c_str(), 0755), 0);
   ASSERT_TRUE(skin.set_absolute(scratch.file("app/data/kiv").c_str()));
   full_skin();
-  EXPECT_NE(write_packed_skin_file(data, absent, "skin.bin"), 0);
+  EXPECT_EQ(write_packed_skin_file(data, absent, "skin.bin"), 1);
   ASSERT_EQ(write_packed_skin_file(data, out, "skin.bin"), 0);
   MEMORY_DEVICE block;
   ASSERT_TRUE(write_skin(data, &block));
@@ -182,7 +182,7 @@ TEST_F(SkinLoader, SkinFileModeAndPackedSkin) {
   FOLDER linked;
   ASSERT_TRUE(linked.set_absolute((shared + "/out").c_str()));
   testing::internal::CaptureStdout();
-  EXPECT_NE(write_packed_skin_file(data, linked, "skin.bin"), 0);
+  EXPECT_EQ(write_packed_skin_file(data, linked, "skin.bin"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Skin not written: " + shared + "/out: unsafe link: it belongs to user 65534\n");
   EXPECT_FALSE(test_support::file_exists(victim + "/skin.bin"));
