@@ -62,7 +62,7 @@ TEST(WmClickSoundTest, FireCallbackPlaysTheClickSoundFirstWhenSetAndEnabled) {
         {&sound, 1, true, true},
     };
     for (const ROW& row : rows) {
-      gui_click_sound = {row.sound, row.enabled};
+      gui_click_sound = row.enabled ? WM_CLICK_SOUND{row.sound, 1} : WM_CLICK_SOUND{row.sound};  // 0: as left unset
       EXPECT_EQ(box.fire_callback(row.with_click), 5);
       EXPECT_EQ(playing, row.heard);
       sound.stop();

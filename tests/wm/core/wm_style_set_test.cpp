@@ -280,9 +280,10 @@ TEST_F(StyleSetTest, StyleFileEdgesAndMalformedValues) {
   for (path = skin.path; path.size() < 2000;) path += "/d";
   FOLDER deep;
   EXPECT_TRUE(deep.set_absolute(path.c_str()) && !style.write_config(out, nullptr, 0, &deep));
-  // So is an image file name longer than a value.
-  style.set_image_filename(std::string(256, 'f').c_str());
-  EXPECT_FALSE(style.write_config(out));
+  for (const size_t length : {256, 255}) {  // so is an image file name longer than a value; one that fits is written
+    style.set_image_filename(std::string(length, 'f').c_str());
+    EXPECT_EQ(style.write_config(out), length == 255) << length;
+  }
 }
 
 // A record of the given version, field by field; colours count up from
