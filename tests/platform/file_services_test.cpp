@@ -305,7 +305,9 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
       umask(row.umask_bits);
       FILE_REPLACEMENT file;
       ASSERT_TRUE(file.begin(folder_at(work), "made", row.asked));
-      const bool shown = names_in(work) != standing;
+      const std::vector<std::string> now = names_in(work);  // a named one is hidden while written
+      const bool shown = now != standing;
+      if (shown) { EXPECT_EQ(now.front().substr(0, 10), ".vorn-new-"); }
       if (unnamed_possible) { EXPECT_EQ(shown, !unnamed || first); }
       first = false;
       EXPECT_TRUE(file.write("new", 3) && file.commit());
