@@ -84,12 +84,9 @@ protected:
   }
   // Returns the page action of the release's frame; held, the pointer moves by drag_x.
   int32_t click_at(int32_t px, int32_t py, int32_t drag_x = 0) {
-    input.move_to(px, py);
-    frame();
-    input.press(1);
-    frame();
-    input.move_to(px + drag_x, py);
-    frame();
+    input.move_to(px, py), frame();
+    input.press(1), frame();
+    input.move_to(px + drag_x, py), frame();
     input.release(1);
     return frame();
   }
