@@ -392,7 +392,8 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   auto styled = make_bar(v, true, 50);
   ASSERT_TRUE(styled->load_images(skin, "none", &style));
   styled->draw();
-  EXPECT_EQ(std::pair(pixel(17, 30), pixel(17, 60)), std::pair(frame_colour(BAR), frame_colour(SLIDER_UP)));
+  EXPECT_EQ(std::tuple(pixel(17, 30), pixel(17, 60), pixel(17, 100)),  // nothing hovered before a frame
+            std::tuple(frame_colour(BAR), frame_colour(SLIDER_UP), frame_colour(LESS_UP)));
   // Loading under a name that has no pictures leaves none of the old ones.
   style.set_image_filename("none");
   style.load_images();

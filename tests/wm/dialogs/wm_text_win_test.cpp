@@ -758,5 +758,7 @@ TEST_F(TextWin, MoreLooksMatchTheirReference) {
   for (auto& w : windows) paint(*w);
   WM_SCREEN_OBJECT::focus_object = nullptr;
   EXPECT_TRUE(test_support::picture_matches_reference("dialogs4", "text_windows_more", *get_screen_image()));
+  style.font_id = 9;  // a style's own font, loaded or not, is the window's
+  EXPECT_EQ(WM_TEXT_WIN(0, 0, 99, 99, &style, nullptr, 20, true, on_click, 7, 0).font_id, 9);
 }
 

@@ -123,14 +123,11 @@ TEST_F(RangeSelector, ClicksStepTheValueAndCallBackOnce) {
          {std::pair{WM_RANGE_SELECTOR::LAST, 10}, {WM_RANGE_SELECTOR::PREVIOUS, 9}}) {
       const WM_BUTTON* b = s->get_button(column);
       EXPECT_GT(b->height, 20);
-      input.move_to(b->x + b->width / 2, b->y + b->height / 2);
-      frame();
-      input.press(1);
-      frame();
+      input.move_to(b->x + b->width / 2, b->y + b->height / 2), frame();
+      input.press(1), frame();
       EXPECT_EQ(calls, colour_form ? clicks + 1 : clicks) << colour_form;
       input.advance_ms(50);
-      input.release(1);
-      frame();
+      input.release(1), frame();
       EXPECT_EQ(calls, ++clicks) << colour_form;
       EXPECT_EQ(value.get_int(PARAMETER::VALUE), after);
     }

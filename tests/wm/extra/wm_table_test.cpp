@@ -249,7 +249,7 @@ TEST_F(Table, OptionsLeaveOutPartsAndTheLabelFollowsTheMenus) {
         EXPECT_STREQ(shown->text.get_text(PARAMETER::VALUE), tip);
       }
     }
-    EXPECT_EQ(table->grid->y, table->get_header_height());
+    EXPECT_EQ(std::pair(table->grid->y + 0, table->hit_test(10, 299) && !table->hit_test(10, 300)), std::pair(table->get_header_height() + 0, true));
     EXPECT_EQ(table->get_header_height() == 0, !c.selector && !c.columns_menu);
     if (!c.label) continue;
     // After the "Filters" menu when there is one.
