@@ -314,6 +314,7 @@ TEST(SystemTextCut, CutsOnlyAtCharacterBoundariesAndClosesRuns) {
       {text, 8, "ab"},                 // not even the first group with its close
       {pair, 11, ""},                  // the halves of a pair stay together
       {"\x01" "D83DDE00\x01", 9, ""},   // also without the separating comma
+      {"ab\x01" "1x,4E2D\x01", 10, "ab"},  // bytes of no group inside a run are passed over
   };
   for (const auto& row : rows) {
     std::string cut = row.text;

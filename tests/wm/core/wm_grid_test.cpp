@@ -258,8 +258,7 @@ TEST_F(Grid, FactoryCellsLandInTheirCellsAndClickBack) {
   frame();  // the rows share the view's spare pixels from here on
   for (const auto& r : rows) {
     heard = 0;
-    input.move_to(r.cell->x + r.cell->width / 2, r.cell->y + r.cell->height / 2);
-    frame();
+    input.move_to(r.cell->x + r.cell->width / 2, r.cell->y + r.cell->height / 2), frame();
     input.press(1);
     frame();
     EXPECT_EQ(heard, r.on_press);
