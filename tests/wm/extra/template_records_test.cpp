@@ -284,8 +284,8 @@ TEST_F(TemplateRecords, FreshRecordsStoreTheirDefaults) {
   EXPECT_EQ(cleared.substr(0, 102), "00000000200358020000BC0200000A000000C0C0C0FF808080FFFFFFFFFF000101"
                                     "C80006000000000000FF00FFFFFF00000000");
   EXPECT_EQ(cleared.substr(cleared.size() - 64), "01010100" + std::string(56, '0'));
-  EXPECT_EQ(std::tuple(store.tooltip_style.shading_flags, store.dialog_button_style.drawing_flags),
-            std::tuple(15, 1u));
+  EXPECT_EQ(std::tuple(store.tooltip_style.shading_flags, store.dialog_button_style.drawing_flags, store.tooltip_style.font_y_sz),
+            std::tuple(15, 1u, WM_STYLE_SET::UNSET));
 }
 
 TEST_F(TemplateRecords, AReadStartsFromTheDefaults) {

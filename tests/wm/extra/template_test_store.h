@@ -70,7 +70,7 @@ inline void fill_store(WM_PTM_APP_INFO& store) {
   store.menu_effects = {0x11, 5, 6, 7};
   store.list_box_effects = {0x22, 8, 9, 10};
   store.dialog_effects = {0x33, 11, 12, 13};
-  store.tooltip_style.bg_colour = 0xFF00FF00;
+  store.tooltip_style.bg_colour = 0xFF00FF00, store.tooltip_style.font_y_sz = 30;
   store.dialog_body_style.fg_colour = 0xFF111111;
   store.dialog_title_style.fg_colour = 0xFF222222;
   store.dialog_button_style.fg_colour = 0xFF333333;
