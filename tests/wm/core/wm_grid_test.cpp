@@ -259,11 +259,9 @@ TEST_F(Grid, FactoryCellsLandInTheirCellsAndClickBack) {
   for (const auto& r : rows) {
     heard = 0;
     input.move_to(r.cell->x + r.cell->width / 2, r.cell->y + r.cell->height / 2), frame();
-    input.press(1);
-    frame();
+    input.press(1), frame();
     EXPECT_EQ(heard, r.on_press);
-    input.release(1);
-    frame();
+    input.release(1), frame();
     EXPECT_EQ(heard, r.on_release);
   }
 }
@@ -341,8 +339,7 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
   };
   auto step = [&](int32_t from, uint32_t key, int32_t to) {
     stand_at(from);
-    input.key(key);
-    frame();
+    input.key(key), frame();
     EXPECT_EQ(grid->get_scroll_offset(), to) << key << " from " << from;
     transcript += std::to_string(key) + " from " + std::to_string(from) + ": " + view();
   };
@@ -803,7 +800,7 @@ TEST_F(Grid, ContentsEmptiedAndRefilledWhileShown) {
     frame();
     grid->delete_rows(10, 160);
     frame();
-    grid->relayout_rows(43, 60);  // rows 43 to 48, the last, emptied: the first and the last
+    grid->relayout_rows(43, 60);  // rows 43 to the last, 48, emptied: the first and the last looked at
     for (const int32_t r : {43, 48}) EXPECT_FALSE(grid->get_cell(0, r) || grid->get_cell(1, r)) << r;
     EXPECT_NE(grid->get_cell(1, 42), nullptr);
     frame();

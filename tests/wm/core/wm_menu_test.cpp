@@ -299,7 +299,10 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
   popup->clear_items();
   for (int i = 0; i < 40; ++i) popup->add_item(("Item " + std::to_string(i)).c_str(), note, 0, 0, i == 1);
   std::vector<std::pair<int32_t, bool>> shown;  // down, back up past it to the very top, and down again
-  for (const bool up : {false, true, false}) (up ? popup->get_up_arrow() : popup->get_down_arrow())->click(), shown.emplace_back(popup->get_first_visible(), popup->get_grid()->get_scroll_offset() == 0);
+  for (const bool up : {false, true, false}) {
+    if (WM_BUTTON* arrow = up ? popup->get_up_arrow() : popup->get_down_arrow()) arrow->click();
+    shown.emplace_back(popup->get_first_visible(), popup->get_grid()->get_scroll_offset() == 0);
+  }
   ASSERT_EQ(shown, (std::vector<std::pair<int32_t, bool>>{{2, false}, {0, true}, {2, false}}));
   // Up from the first item shown focuses the one under the arrow; the view goes past the separator to the top.
   popup->get_item(3)->set_focus();
