@@ -657,8 +657,9 @@ TEST_F(FileServicesTest, FailedCopyLeavesTheTargetAsItWas) {
   EXPECT_EQ((std::vector<bool>{copy_file(here, "missing", here, "target"), copy_file(here, nullptr, here, "target"),
                                copy_file(here, "target", here, ""), copy_file(here, "target", here, nullptr)}), std::vector<bool>(4, false));
   ASSERT_EQ(mkdir((work + "/dir").c_str(), 0755), 0);
+  const size_t descriptors = ts::open_descriptors();  // a folder refused is let go of
   EXPECT_FALSE(copy_file(folder_at(work), "dir", folder_at(work), "target"));
-  EXPECT_EQ(ts::read_file(work + "/target"), "old");
+  EXPECT_EQ(std::pair(ts::read_file(work + "/target"), ts::open_descriptors()), std::pair(std::string("old"), descriptors));
   // A write that fails half-way (file size limit) leaves no half copy,
   // whichever way the fresh file was made and written.
   ASSERT_TRUE(ts::write_file(work + "/big", std::string(100000, 'x')));

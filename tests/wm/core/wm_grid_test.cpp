@@ -462,8 +462,7 @@ TEST_F(Grid, HomeEndAndPageKeysTakeTheFocusAlong) {
       grid->apply_scroll();
     }
     frame();
-    input.key(st.key);
-    frame();
+    input.key(st.key), frame();
     EXPECT_TRUE(focus_is(0, st.focused));
     transcript += std::to_string(st.key) + " from row " + std::to_string(st.focus) + ": " + view();
   }
