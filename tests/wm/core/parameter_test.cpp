@@ -254,8 +254,9 @@ TEST(Parameter, OwnsItsTextsAndNothingElse) {
   EXPECT_NE(assigned.get_text(MAX), text.get_text(MAX));
 
   text.set_type(P::I32);
-  EXPECT_EQ(text.get_int(V), 0);
-  EXPECT_EQ(text.get_text(V), nullptr);
+  EXPECT_TRUE(text.get_int(V) == 0 && text.get_text(V) == nullptr);
+  alias.set_type(P::POINTER), alias.set_pointer(V, caller), alias.set_type(P::POINTER);  // a pointer set anew is null
+  EXPECT_EQ(alias.get_pointer(V), nullptr);
   text.set_type(P::TEXT);
   text.set_type(kNoType);
   EXPECT_EQ(text.get_length(V), 0u);

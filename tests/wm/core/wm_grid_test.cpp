@@ -512,8 +512,7 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
   for (const auto& [key, column, first, step] :
        {std::tuple{XK_Down, 0, 1, 1}, {XK_Right, 1, 59, 0}, {XK_Up, 1, 58, -1}, {XK_Left, 0, 0, 0}}) {
     for (int32_t row = first, press = 0; press < (step ? 59 : 2); row += step, ++press) {
-      input.key(key);
-      frame();
+      input.key(key), frame();
       ASSERT_TRUE(focus_is(column, row) && key_queue.peek_last_key() == 0u) << row;
       EXPECT_TRUE(grid->is_row_fully_visible(row)) << row;
       if (key == XK_Down && row == 1) { EXPECT_EQ(grid->get_scroll_offset(), 0); }  // a row in view moves no view
