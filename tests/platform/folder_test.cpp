@@ -425,6 +425,10 @@ TEST_F(FolderTest, StoredFormIsMarkerAndFixedField) {
 
 TEST_F(FolderTest, StoredFormsThatNoLongerFitReadAsApp) {
   make_dirs(user_data() + "/x");
+  std::string deepest = user_data();  // a path of the most a stored field holds
+  while (deepest.size() < 1800) deepest += "/" + std::string(200, 'd');
+  deepest += "/" + std::string(FOLDER_PATH_SIZE - 2 - deepest.size(), 'e');
+  make_dirs(deepest);
   struct CASE {
     std::string bytes;
     std::string expected;
@@ -433,6 +437,7 @@ TEST_F(FolderTest, StoredFormsThatNoLongerFitReadAsApp) {
       {stored_form("$USERDATA/gone"), app},
       {stored_form("$NOT_KNOWN_HERE/x"), app},
       {stored_form(user_data(), 1), user_data()},
+      {stored_form(deepest, 1), deepest},
       {stored_form("/no/such/folder", 1), app},
       {stored_form("$USERDATA/x", 7), app},
       {std::string(1, '\x01') + std::string(FOLDER_PATH_SIZE, 'A'), app},

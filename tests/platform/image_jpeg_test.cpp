@@ -280,6 +280,11 @@ TEST_F(JpegFiles, TwiceTheSizeRepeatsPixelsToTheLeftAndAbove) {
       for (int i = 0; i < 8; ++i)
         EXPECT_EQ(big.pixels[j * big.stride + i], source.pixels[rows[j] * source.stride + from[i]]);
   }
+  // Two columns to four: the first fills up to the edge, where the second lands.
+  ASSERT_TRUE(load_bytes(source, picture_jpeg(2, 2)) && load_bytes(big, picture_jpeg(2, 2), 4, 2));
+  const uint32_t* s = source.pixels;
+  const int k = source.stride;
+  EXPECT_EQ(pixels_of(big), (std::vector{s[0], s[0], s[0], s[1], s[k], s[k], s[k], s[k + 1]}));
 }
 
 TEST_F(JpegFiles, ShrinkingKeepsTheRowsAndColumnsTheRuleNames) {

@@ -254,33 +254,33 @@ TEST(RandomTable, UnshuffledTableListsTheNumbersTenToALine) {
 TEST(RandomTable, ShufflesKeepEveryNumberAndWidthFollowsTheDigits) {
   ScratchDir dir;
   std::string path = dir.file("table.h");
-  srand(12345);
-  ASSERT_TRUE(create_random_table(150, 3, 5000, path.c_str()));
-  std::string text = test_support::read_file(path);
-  size_t open = text.find("{\n\t");
-  size_t close = text.find("\n};");
-  ASSERT_NE(open, std::string::npos);
-  ASSERT_NE(close, std::string::npos);
-  std::string entries = text.substr(open + 3, close - open - 3);
+  const auto entries = [&](int32_t shuffles) {  // the numbers in the order written
+    srand(12345);
+    EXPECT_TRUE(create_random_table(150, 3, shuffles, path.c_str()));
+    const std::string text = test_support::read_file(path);
+    const size_t open = text.find("{\n\t");
+    std::istringstream in(text.substr(open + 3, text.find("\n};") - open - 3));
+    std::vector<int> out;
+    for (std::string token; in >> token;) out.push_back(std::stoi(token));
+    return out;
+  };
+  const auto moved = [](const std::vector<int>& table) {
+    int count = 0;
+    for (size_t i = 0; i < table.size(); ++i) count += table[i] != static_cast<int>(i % 150);
+    return count;
+  };
+  const std::vector<int> shuffled = entries(5000);
   std::vector<int> counts(150, 0);
-  std::istringstream in(entries);
-  std::string token;
-  int total = 0;
-  bool in_order = true;
-  while (in >> token) {
-    if (token.back() == ',') token.pop_back();
-    int value = std::stoi(token);
-    ASSERT_GE(value, 0);
-    ASSERT_LT(value, 150);
-    if (value != total % 150) in_order = false;
+  for (int value : shuffled) {
+    ASSERT_TRUE(value >= 0 && value < 150) << value;
     ++counts[static_cast<size_t>(value)];
-    ++total;
   }
-  EXPECT_EQ(total, 450);
+  EXPECT_EQ(shuffled.size(), 450u);
   for (int c : counts) EXPECT_EQ(c, 3);
-  EXPECT_FALSE(in_order);
+  EXPECT_GT(moved(shuffled), 100);
+  EXPECT_EQ(moved(entries(1)), 2);  // one shuffle swaps one pair
   // Every entry takes the width of the largest number plus one.
-  EXPECT_NE(entries.find("   7,"), std::string::npos);
+  EXPECT_NE(test_support::read_file(path).find("   7,"), std::string::npos);
 }
 
 TEST(RandomTable, RefusesEmptyTablesAndUnwritablePaths) {

@@ -518,7 +518,7 @@ TEST_F(TcpipTest, FullSlotsOpenNoSocketUntilCloseFreesOneOrEvery) {
   EXPECT_EQ(listener.accept_one(100).fd, -1);  // nothing knocked
   net.close(1);
   EXPECT_EQ((std::tuple{net.is_connected(1), wait_until([&] { return peer_ended(b.fd); })}), std::tuple(false, true));
-  net.close(7);  // bad slot: nothing
+  net.close(3);  // one past the last slot: nothing
   EXPECT_TRUE(net.is_connected(0));
   EXPECT_EQ(net.connect("127.0.0.1", listener.port), 1);  // the freed slot is reused
   FD b2 = listener.accept_one();

@@ -533,8 +533,7 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
     EXPECT_GT(grid->first_visible_row, last_first);
     last_first = grid->first_visible_row;
   }
-  input.turn_wheel(-10);
-  frame();
+  input.turn_wheel(-10), frame();
   EXPECT_GT(grid->first_visible_row, last_first);
   // A notch of the wheel that moves the focused edge row out of view gives
   // the focus to the row now wholly in view at that edge.
@@ -554,8 +553,7 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
       grid->scroll_to_row(start);
       frame();
       grid->get_cell(1, whole_edge(notch > 0))->set_focus();
-      input.turn_wheel(notch);
-      frame();
+      input.turn_wheel(notch), frame();
       EXPECT_TRUE(focus_is(1, whole_edge(notch > 0))) << start << " " << notch;
     }
   }
@@ -568,17 +566,14 @@ TEST_F(BigGrid, TheHoverRowFollowsThePointer) {
     int32_t y1 = 0, y2 = 0;
     grid->get_row_span(row, &y1, &y2);
     for (int32_t py : {y1, y2}) {
-      input.move_to(50, py);
-      frame();
+      input.move_to(50, py), frame();
       EXPECT_EQ(grid->hover_row, row) << py;
       EXPECT_EQ(pixel(150, static_cast<int16_t>(py)), 0xFF00FF00u);
     }
   }
-  input.move_to(50, 149);  // the last pixel row: the partly shown row under it
-  frame();
+  input.move_to(50, 149), frame();  // the last pixel row: the partly shown row under it
   EXPECT_EQ(std::pair(grid->hover_row, grid->is_row_fully_visible(grid->hover_row)), std::pair(grid->last_visible_row, false));
-  input.move_to(250, 50);  // off the screen
-  frame();
+  input.move_to(250, 50), frame();  // off the screen
   EXPECT_EQ(grid->hover_row, -1);
 }
 
@@ -598,15 +593,13 @@ TEST_F(Grid, RowBackgroundsShowSelectionHoverAndTwoTone) {
     grid->default_row_height = 20;
     for (int32_t r = 0; r < 5; ++r) grid->add_script_cell(0, r, nullptr, nullptr, nullptr, 0);
     grid->get_row(2)->selected = 1;
-    input.move_to(5, 95);  // row 4
-    frame();
+    input.move_to(5, 95), frame();  // row 4
     // 5 rows of 20 and 2 empty rows share the 150 pixels: 10 spare pixels
     // make the first three rows 22 high and the others 21. Odd rows are
     // black, row 2 is marked, row 4 takes the hover look (with lines only).
     EXPECT_TRUE(test_support::picture_matches_reference("core4", look == SSEF_GRID_TYPE_LINES ? "grid_row_lines" : look ? "grid_cells_look" : "grid_marked_rows", *get_screen_image()));
     EXPECT_EQ(grid->hover_row, 4);
-    input.move_to(5, 5);  // the first row takes the hover look too
-    frame();
+    input.move_to(5, 5), frame();  // the first row takes the hover look too
     EXPECT_EQ(pixel(100, 5), look ? s.mouse_over_colour : s.bg_colour);
     grid->get_row(0)->selected = 1;
     EXPECT_EQ(grid->get_selected_rows(), (std::vector<int32_t>{0, 2}));
@@ -644,8 +637,7 @@ TEST_F(Grid, AFixedTopRowStaysAboveTheScrolledRowsAndBesideTheBar) {
   s.mouse_over_colour = 0xFF808000;
   make(s, {1}), grid->default_row_height = 30;
   for (int32_t r = 0; r < 20; ++r) grid->set_cell(0, r, new CELL(r ? 0xFF00FF00 + r : 0xFFFF0000));
-  input.move_to(10, 10);  // over row 0, which takes the pointer wherever the view stands
-  frame();
+  input.move_to(10, 10), frame();  // over row 0, which takes the pointer wherever the view stands
   ASSERT_NE(grid->scrollbar, nullptr);
   EXPECT_EQ(grid->scrollbar->get_y(), 30);                // the bar starts below row 0,
   EXPECT_EQ(grid->get_cell(0, 0)->get_width(), 200);      // which spans its column
@@ -751,8 +743,7 @@ TEST_F(Grid, OneWheelNotchMovesTheListByARow) {
   frame();
   input.move_to(50, 50);
   for (const auto& [notch, first_row] : {std::pair{-1, 1}, {-1, 2}, {1, 1}}) {
-    input.turn_wheel(notch);
-    frame();
+    input.turn_wheel(notch), frame();
     EXPECT_EQ(std::pair(grid->first_visible_row, grid->get_scroll_offset()), std::pair(first_row, first_row * 21));
     EXPECT_EQ(first_cell_updates(), 0);  // scrolled out of view
   }
@@ -781,8 +772,7 @@ TEST_F(Grid, OneWheelNotchMovesTheListByARow) {
     grid->set_row_height(r, 10);
   }
   frame();
-  input.turn_wheel(-1);
-  frame();
+  input.turn_wheel(-1), frame();
   EXPECT_EQ(grid->get_scroll_offset(), 1);
 }
 
