@@ -108,17 +108,18 @@ TEST(RunCommand, ArgumentsReachTheProgramUnchanged) {
 // Output of a child process whose stdout and stderr are files.
 std::pair<std::string, std::string> output_of(uint32_t flags) {
   ScratchDir dir;
-  std::string out = dir.file("out"), err = dir.file("err");
+  std::string out = dir.file("out"), err = dir.file("err"), done = dir.file("done");
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-    const char* argv[] = {"/bin/sh", "-c", "echo out; echo err >&2", nullptr};
+    const char* argv[] = {"/bin/sh", "-c", "echo out; echo err >&2; : > \"$0\"", done.c_str(), nullptr};
     _exit(run_command(argv, flags) + 3);  // the answer reaches the caller, not a copy of it
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  for (int i = 0; i < 500 && !test_support::file_exists(done); ++i) usleep(10000);  // a background run ends later
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
   return {read_file(out), read_file(err)};
 }

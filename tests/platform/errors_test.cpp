@@ -271,6 +271,7 @@ TEST_F(ErrorsTest, MessageBoxFallsBackToTheConsoleWhenNoProgramRuns) {
             runner_result = status;
             set_command_runner(record_run);
             message_box("Notice", "Disk 50% full");
+            _exit(0);  // ended at once: the box is already on the console
           },
           terminal);
       EXPECT_EQ(child.exit_code, 0);

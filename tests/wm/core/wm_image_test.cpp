@@ -153,7 +153,7 @@ TEST_F(WmImage, FitsThePictureToItsSize) {
   FOLDER folder;
   ASSERT_TRUE(folder.set_absolute(dir.path().c_str()));
   // A side of 0 or 65535 takes the picture's size; one of 1 is kept.
-  for (const auto& [w, h, size] : {std::tuple{0, 0, 1207}, {65535, 9, 1207}, {9, 65535, 1207}, {1, 1, 101}}) {
+  for (const auto& [w, h, size] : {std::tuple{0, 0, 1207}, {65535, 9, 1207}, {9, 65535, 1207}, {0, 9, 1207}, {1, 1, 101}}) {
     WM_IMAGE unsized(5, 5, static_cast<uint16_t>(w), static_cast<uint16_t>(h), true, nullptr, 0, 0, 0);
     EXPECT_TRUE(unsized.load(folder, "logo"));
     EXPECT_EQ(unsized.width * 100 + unsized.height, size) << w << "x" << h;

@@ -212,8 +212,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   EXPECT_EQ(free_menu->y + free_menu->height, 240);
   root.add_overlay(free_menu, false);
   frame();
-  input.type("p");  // with nothing focused the search reaches the last row too
-  frame();
+  input.type("p"), frame();  // with nothing focused the search reaches the last row too
   EXPECT_EQ(focused_row(free_menu), 2);
   // Hidden (and walked so, as a child is), then shown again while the left
   // button is held over an item: the release of that press chooses nothing.
@@ -292,8 +291,7 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
     frames(60);
     EXPECT_EQ(up ? popup->get_first_visible() : popup->get_last_visible(), up ? 0 : 39) << up;
     EXPECT_EQ(arrow->visible, 0) << up;
-    input.move_to(300, 200);
-    frame();
+    input.move_to(300, 200), frame();
   }
   // A step down that would leave a separator on top goes on past it.
   popup->clear_items();
@@ -312,15 +310,13 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
   // An item focused past the view still leads: typing goes on from it.
   const int32_t past = popup->get_last_visible() + 1;
   popup->get_item(past)->set_focus();
-  input.type("I");
-  frame();
+  input.type("I"), frame();
   EXPECT_EQ(focused_row(popup), past + 1);
   // Out of keyboard mode with the first row focused out of view, the key
   // that starts it again leaves the focus where it was.
   popup->get_item(0)->set_focus();
   popup->set_items_selectable(false);
-  input.key(wm_key::DOWN);
-  frame();
+  input.key(wm_key::DOWN), frame();
   EXPECT_EQ(focused_row(popup), 0);
   // With only the first item enabled, End finds it above and shows it.
   for (int32_t i = 2; i < popup->get_item_count(); ++i) popup->get_item(i)->set_enabled(false);
@@ -411,6 +407,8 @@ TEST_F(Menu, ListBoxSelectsReportsAndSkipsSeparators) {
   EXPECT_EQ(three->get_selected(), 2);
   EXPECT_STREQ(three->get_text(), "two");
   EXPECT_TRUE(heard.empty());  // the initial selection is not reported
+  root.process();
+  EXPECT_EQ(dirty_rectangles().count(), 0);  // idle: nothing to repaint
   three->set_selected(0, true);
   frame();
   EXPECT_STREQ(three->get_text(), "zero");
@@ -432,8 +430,7 @@ TEST_F(Menu, ListBoxSelectsReportsAndSkipsSeparators) {
   EXPECT_EQ(more->draw_flags & button_flag::ARROW_RIGHT, 0u);  // a list's submenu row has no arrow
   five->set_selected(5, false);  // the separator: nothing changes
   EXPECT_EQ(five->get_selected(), 1);
-  input.move_to(50, 50);
-  frame();
+  input.move_to(50, 50), frame();
   const struct {
     int32_t wheel;
     int32_t row;
@@ -480,11 +477,9 @@ TEST_F(Menu, ListBoxSelectsReportsAndSkipsSeparators) {
   // Filled later, still with nothing selected: a notch down takes the first
   // item, past the separator above it, where a notch up then stays.
   for (const char* t : {"x", "y"}) none->add_list_item(t, 0, false, false, *t == 'x');
-  input.move_to(50, 80);
-  frame();
+  input.move_to(50, 80), frame();
   for (const int wheel : {-1, 1}) {
-    input.turn_wheel(wheel);
-    frame();
+    input.turn_wheel(wheel), frame();
     EXPECT_EQ(none->get_selected(), 1) << wheel;
   }
 }
@@ -629,13 +624,11 @@ TEST_F(Menu, EmptiedRefilledAndDeletedWhileOpenOrFromTheirCallbacks) {
       WM_MENU* sub = doomed_menu->get_popup()->add_submenu("More", false, true, nullptr, nullptr);
       sub->open_callback = delete_on_opening;
       frames(1, doomed_menu);
-      input.press(1);
-      frame();
+      input.press(1), frame();
       ASSERT_TRUE(doomed_menu->is_open());
       frames(1, sub);
       EXPECT_NE(mouse.buttons & MOUSE::LEFT, 0u);
-      input.release(1);
-      frame();
+      input.release(1), frame();
     }
     EXPECT_EQ(doomed_menu, nullptr) << how;
     EXPECT_EQ(heard, std::vector<std::string>{"opening"}) << how;
