@@ -177,6 +177,10 @@ TEST_F(PageBase, ImagePagesWaitTheirTimeOneAfterAnother) {
     }
   }
   EXPECT_EQ(done_at, (std::vector<uint32_t>{1003000, 1005000}));
+  ASSERT_TRUE(show_image_page(manager.get(), folder, "logo", nullptr, {1, 0, 0}, false));
+  int32_t acted = 0;  // with no done callback, not even its end acts
+  for (int i = 0; i < 8; ++i) acted |= manager->frame(false), input.advance_ms(500);
+  EXPECT_EQ(acted, 0);
   ASSERT_TRUE(register_page(new PLAIN_PAGE("next", 0xFF0000FF), -1, manager.get(), 0, 0, 1));
   manager->switch_pages(0);
   EXPECT_EQ(pixel(5, 5), 0xFF0000FFu);
