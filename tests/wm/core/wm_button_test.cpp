@@ -118,7 +118,7 @@ TEST_F(Button, EventsEachMaskLetThrough) {
       {5, AUTO_ACTIVATE, "i=P 301=PR o=PR"},
       {3, 0, "i= o= i= p=P r=PU o=PU"},  // no hover look: moving in and out repaints nothing
       {3, OVER_LOOK, "i= o= i= p=P r=PU o=PU"},
-      {3, AUTO_DEPRESS, "i= o= i= o="},  // looks pressed while the pointer is over it
+      {3, AUTO_DEPRESS, "i= o= i= 20= o="},  // looks pressed while the pointer is over it
   };
   std::string transcript;
   for (const auto& row : rows) {

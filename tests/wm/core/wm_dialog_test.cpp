@@ -507,7 +507,7 @@ TEST_F(Dialog, GreyBehindAndScreenshot) {
   EXPECT_TRUE(skinned->load_background(skin, "body", nullptr));
   root.add_overlay(skinned, false);
   wm_test::paint_table(&root);
-  EXPECT_EQ(std::pair(pixel(5, 5), pixel(188, 138)), std::pair(COLOUR{0xFF005000}, skin_colour));
+  EXPECT_EQ(std::tuple(pixel(5, 5), pixel(199, 5), pixel(188, 138)), std::tuple(COLOUR{0xFF005000}, COLOUR{0xFF404040}, skin_colour));  // to the edge
   WM_DIALOG::darken_behind = 0;
   text_style.set_image_filename("body");  // a body style naming a picture: the dialog shows it
   ASSERT_TRUE(skin.get_path_text(text_style.image_path, sizeof text_style.image_path, nullptr));
