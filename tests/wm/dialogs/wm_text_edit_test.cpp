@@ -165,6 +165,10 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   EXPECT_STREQ(field.get_text(), "x\x01,20AC\x01");
   field.needs_redraw = 0, field.set_max_length(1);  // cut again without a selection: drawn again
   EXPECT_EQ(std::tuple(+field.caret, field.has_selection(), +field.needs_redraw), std::tuple(1, false, 1));
+  test_support::INPUT_DRIVER input;
+  field.selectable = 1, field.set_focus(), input.key(0xFF57), field.process();  // End: no selection
+  field.needs_redraw = 0, input.type("z"), field.process();
+  EXPECT_EQ(std::pair(std::string(field.get_text()), +field.needs_redraw), std::pair(std::string("x"), 0));  // full: nothing typed or drawn
   field.visible = 0, field.set_text("q");
   EXPECT_EQ(field.visible, 0);  // a hidden field stays hidden
   EXPECT_EQ(WM_TEXT_EDIT(0, 0, 100, 10, "", nullptr, nullptr, 0, 0).visible, 1);  // no style: shown
@@ -193,7 +197,6 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
   // Typing over a selection (1..5) removes it first: the caret keeps its
   // place among the characters that stay (inside the selection it goes to
   // its start) and the character goes in there.
-  test_support::INPUT_DRIVER input;
   const struct {
     int16_t caret;
     const char* text;
