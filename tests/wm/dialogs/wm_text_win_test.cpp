@@ -437,7 +437,7 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   const std::string run = utf8_to_system_text("ab \xD0\x96\xD0\x96", 7) + " ";
   EXPECT_EQ(win->get_selected_text(text, sizeof text), run.size());
   EXPECT_EQ(text, run);
-  drag(area.x1 + 1, area.y2 - 2, area.x1 + 40, area.y2 - 4);  // a drag from below the rows
+  drag(area.x1 + 1, area.y2 - 2, area.x1 + 40, row0_y + 11);  // a drag from below the rows onto one
   EXPECT_FALSE(win->has_selection());
   make(400, 200)->text_flags |= text_win_flag::BOTTOM_ALIGN;  // a selected last row is backed to the area's end
   win->add_text("alpha\nbeta", "", &kInk, false, true);
