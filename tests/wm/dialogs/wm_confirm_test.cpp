@@ -113,6 +113,8 @@ TEST_F(Confirm, FitsItsTitleButtonsAndMessageWithinTheView) {
       // At 440 the text is a pixel too wide for three rows: 460.
       {"three rows by a pixel", "Quit", "Yes", "No", "Leave now? Leave now? Leave now? Leave now? "
        "Leave now? Leave now? Leave now? Leave now? Leave now? w"},
+      {"three rows at 420, a few pixels spare", "Quit", "Yes", "No", "Leave now? Leave now? Leave now? Leave now? "
+       "Leave now? Leave now? Leave now? Leave now? Leave now?"},
       {"more than the view holds", "Quit", "Yes", "No", long_message},
   };
   std::string out;

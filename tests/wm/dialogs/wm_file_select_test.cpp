@@ -150,7 +150,7 @@ TEST_F(FileSelect, ModesListFilterHideDotNamesAndAnswer) {
   d->list->needs_redraw = 0;  // the next frame repaints the list: the highlight moves
   choose("a.xml", 0);
   EXPECT_EQ((std::vector<bool>{d->list->get_row(4)->selected != 0, d->list->needs_redraw != 0, d->ok_button->enabled != 0}), (std::vector<bool>{false, true, true}));
-  EXPECT_EQ(result(), path("home/docs") + "|a.xml");
+  EXPECT_EQ(result(6), path("home/docs") + "|a.xml");  // just room for the name and its end
   EXPECT_EQ(result(5), "<refused>");  // one byte short: refused, not cut
   EXPECT_EQ(get_last_error(), WM_FILE_SELECT::ERROR_RESULT_TOO_LONG);
   // A new file's name typed or emptied turns OK on and off.
