@@ -206,7 +206,7 @@ TEST_F(DesktopTest, LinksGoToTheDesktopFolderTheUserNames) {
     }
     EXPECT_EQ(std::string(folder.path), c.folder);
     EXPECT_TRUE(exists(c.folder + "/Site.desktop"));
-    EXPECT_EQ(remove_desktop_shortcut("Site"), 0);
+    EXPECT_EQ((errno = EPERM, remove_desktop_shortcut("Site")), 0);  // its own answer, whatever errno held
     EXPECT_FALSE(exists(c.folder + "/Site.desktop"));
   }
 }
