@@ -178,7 +178,9 @@ TEST_F(TemplateFolders, TheRewriteSwitchRewritesOnlyTheScannedStyleFiles) {
   // A file of the same name in the program folder is no business of the scan.
   ASSERT_TRUE(write_file(scratch.file("app/button.ss"), "keep me"));
   const std::string broken_before = read_file(skin_file("styles/broken.ss"));
+  ASSERT_TRUE(write_file(skin_file("styles/plain.ss"), style_text("plain", "Nowhere")));
   scan_everything(1);
+  EXPECT_NE(read_file(skin_file("styles/plain.ss")).find("font_name\n\t\n"), std::string::npos);  // no font known: none named
   const size_t held = mallinfo2().uordblks;
   scan_constants(0, sub("fonts"));  // nothing to read there: its listings are given back
   EXPECT_EQ(mallinfo2().uordblks, held);
