@@ -186,7 +186,7 @@ TEST_F(InstallerData, TheDataIsLookedForWhereTheOptionsSayAndDamageIsReported) {
       {kProgram, "-x", scratch.file("installer.xml")}, {kProgram, "-d", "old.xml=new.xml"}, {kProgram, "-a"},
       {kProgram, "-a", "-x", "sub/installer.xml"}, {kProgram, "-a", "-x", "/installer.xml"},
       {kProgram, "-a", "-x", scratch.file("fifo/installer.xml")}, {kProgram, "-s", "/no/such/folder/skin.bin"},
-      {kProgram, "-s", "no/such/skin.bin"}, {kProgram, "-s", scratch.path() + "/"},
+      {kProgram, "-s", "no/such/skin.bin"}, {kProgram, "-s", scratch.path() + "/"}, {kProgram, "-s", scratch.path() + "/."},
       {kProgram, "--vorn-info"},  // the program's own record, as the system report shows it
   };
   std::string transcript;
