@@ -92,12 +92,9 @@ protected:
   void drag(int x1, int y1, int x2, int y2, WM_TEXT_WIN* w = nullptr) {
     if (!w) w = win.get();
     input.move_to(x1, y1);
-    input.press(1);
-    w->process();
-    input.move_to(x2, y2);
-    w->process();
-    input.release(1);
-    w->process();
+    input.press(1), w->process();
+    input.move_to(x2, y2), w->process();
+    input.release(1), w->process();
   }
 
   static constexpr COLOUR kBlack = 0xFF000000;
@@ -239,17 +236,14 @@ TEST_F(TextWin, ScrollBarComesWithTheFirstHiddenRowAndTheViewFollowsOrStaysAtThe
   // Each band is one row high: 22 pixels inside the gaps.
   const int32_t below_top = win->y + win->top_gap + 22, above_bottom = win->y + win->height - 1 - win->bottom_gap - 22;
   input.move_to(win->x + 20, win->y + 50);
-  input.press(1);
-  win->process();
+  input.press(1), win->process();
   for (const auto& [py, value] : {std::pair{band_top, 1}, {band_top + 1, 2}, {band_top, 3}, {band_top + 1, 3},
                                   {band_bottom, 2}, {band_bottom - 1, 1}, {above_bottom, 1},
                                   {above_bottom + 1, 0}, {below_top, 0}, {below_top - 1, 1}}) {
-    input.move_to(win->x + 20, py);
-    win->process();
+    input.move_to(win->x + 20, py), win->process();
     EXPECT_EQ(win->scroll.get_int(PARAMETER::VALUE), value) << py;
   }
-  input.release(1);
-  win->process();
+  input.release(1), win->process();
   // A new font size wraps by the new widths; back at the old one the slider fills its track.
   make(300, 100, 5);
   win->add_text("aaa bbb ccc ddd eee", "", nullptr, false, true);
@@ -425,8 +419,7 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   EXPECT_TRUE(sound.is_playing());
   EXPECT_EQ(win->clicked_tag, nullptr);
   drag(area.x1 + 5, row1_y, 5, 5);
-  input.move_to(area.x1 + 5, row1_y);
-  win->process();
+  input.move_to(area.x1 + 5, row1_y), win->process();
   EXPECT_EQ(clicks.size(), 1u);
   // Characters above 255 read back in their run, closed before the space;
   // a window made without selectable text, or from a style without it,
@@ -572,8 +565,7 @@ TEST_F(TextWin, KeysTheWheelAndTheTrackReadALongTextByRowsAndPages) {
   w->add_text("1", "", &kInk, false, true);
   EXPECT_FALSE(w->is_selectable());
   button->set_focus();
-  input.key(wm_key::PAGE_DOWN);
-  page.process();
+  input.key(wm_key::PAGE_DOWN), page.process();
   EXPECT_EQ(key_queue.get_last_key(), wm_key::PAGE_DOWN);
   for (int i = 2; i <= 40; ++i) w->add_text(std::to_string(i).c_str(), "", &kInk, false, true);
   ASSERT_TRUE(w->is_selectable());
@@ -641,8 +633,7 @@ TEST_F(TextWin, KeysTheWheelAndTheTrackReadALongTextByRowsAndPages) {
     WM_SCREEN_OBJECT* focused[] = {w, button, stranger, plain_object, button};
     focused[step.focus]->set_focus();
     if (step.control) wm_test::held_keys.insert(wm_key::CONTROL_L);
-    input.key(step.key);
-    page.process();
+    input.key(step.key), page.process();
     wm_test::held_keys.clear();
     EXPECT_EQ(key_queue.get_last_key(), step.taken ? 0u : step.key);
     EXPECT_EQ(top(), step.top);
@@ -651,16 +642,12 @@ TEST_F(TextWin, KeysTheWheelAndTheTrackReadALongTextByRowsAndPages) {
   // The wheel over the text, a notch down; a click on the track below the
   // slider.
   w->scroll.set_int(PARAMETER::VALUE, last);
-  input.move_to(w->x + 40, w->y + 40);
-  page.process();
-  input.turn_wheel(-1);
-  page.process();
+  input.move_to(w->x + 40, w->y + 40), page.process();
+  input.turn_wheel(-1), page.process();
   EXPECT_EQ(top(), 3);
   input.move_to(w->scrollbar->x + 7, w->y + w->height - 10);
-  input.press(1);
-  page.process();
-  input.release(1);
-  page.process();
+  input.press(1), page.process();
+  input.release(1), page.process();
   EXPECT_EQ(top(), 3 + v - 1);
   page.destroy_children(true, 0, true);
 }
