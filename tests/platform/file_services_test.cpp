@@ -1039,8 +1039,10 @@ TEST_F(FileServicesTest, HomeFolderAndSystemPathsComeFromTheOverrides) {
     set_system_root_override(("/" + std::string(length - 1, 'r')).c_str());
     EXPECT_EQ(strlen(system_path("/opt")), length == FOLDER_PATH_SIZE - 257 ? length + 4 : 4) << length;
   }
-  set_system_root_override(nullptr);
-  EXPECT_STREQ(system_path("/opt"), "/opt");
+  for (const char* none : {"//", static_cast<const char*>(nullptr)}) {  // the root itself, or none
+    set_system_root_override(none);
+    EXPECT_STREQ(system_path("/opt"), "/opt");
+  }
   EXPECT_EQ(system_path(nullptr), nullptr);
 }
 
