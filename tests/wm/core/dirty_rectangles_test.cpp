@@ -85,7 +85,7 @@ TEST(DirtyRectangles, PaintingDropsAdditionsAndScopedEntryRestores) {
   {
     // An empty table lends entry 0 and is empty again afterwards.
     DIRTY_RECTANGLES::SCOPED_ENTRY scope(t, {1, 1, 2, 2});
-    EXPECT_TRUE(t.is_painting());
+    EXPECT_EQ(std::tuple(t.is_painting(), t.count(), t.entry(1)), std::tuple(true, 1, RECT{}));
   }
   EXPECT_EQ(t.count(), 0);
   EXPECT_FALSE(t.is_painting());

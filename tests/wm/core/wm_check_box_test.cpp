@@ -43,8 +43,7 @@ protected:
   // Press and release over the point, a frame after each; the release
   // frame's result.
   int32_t click_at(WM_SCREEN_OBJECT& o, int x, int y) {
-    input.move_to(x, y), input.press(1);
-    o.process();
+    input.move_to(x, y), input.press(1), o.process();
     input.release(1);
     return o.process();
   }

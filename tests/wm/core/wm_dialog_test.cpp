@@ -248,8 +248,7 @@ TEST_F(Dialog, DraggedByItsTitleTranslucently) {
   static int escapes = 0;
   WM_BUTTON cancel(0, 0, 9, 9, &body, "", "", [](WM_SCREEN_OBJECT*, uintptr_t, uintptr_t) { return ++escapes, 0; }, 0, 0, 0);
   dialog->escape_button = &cancel;
-  input.key(XK_Escape);
-  root.process();
+  input.key(XK_Escape), root.process();
   EXPECT_EQ(std::pair(escapes, dialog->visible), std::pair(0, uint8_t{1}));
   dialog->escape_button = nullptr;
   // The fall to the dragging alpha takes the display delay.

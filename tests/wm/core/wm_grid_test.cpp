@@ -149,7 +149,9 @@ TEST_F(Grid, ColumnsShareTheWidthAndNeverGoNegative) {
 }
 
 TEST_F(Grid, CellsArePlacedReplacedAndRefused) {
-  make(wm_test::gapless_style(), {1, 1});
+  WM_STYLE_SET unset = wm_test::gapless_style();  // spacings and cell gaps left unset space nothing
+  unset.x_spacing = unset.y_spacing = unset.cell_left_gap = unset.cell_top_gap = WM_STYLE_SET::UNSET;
+  make(unset, {1, 1});
   grid->default_row_height = 10;
   CELL* first = new CELL;
   EXPECT_EQ(grid->set_cell(1, 1023, first), first);
@@ -825,10 +827,10 @@ TEST_F(Grid, ConfigureBuildsAFreshStyleFromItsOverrides) {
   } rows[] = {
       {{}, {0, 0, 0xFF000000, 1, 1, 0, 1, 10}},
       {{2, widths, 12, &blue, WM_GRID::LINES::BETWEEN_ROWS,
-        OPTION::OUTSTANDING_BORDER | OPTION::FIX_TOP_ROW, 25, 255,
+        OPTION::OUTSTANDING_BORDER | OPTION::FIX_TOP_ROW | OPTION::TWO_TONE, 25, 255,
         -1, -1, 4, -1, -1, -1, -1, -1, 2, -1, WM_STYLE_SET::UNSET, 0},
        {SSF_DRAW_BORDER | SSF_OUTSTANDING_BORDER,
-        SSEF_GRID_TYPE_LINES | SSEF_GRID_FIX_TOP_ROW, blue, 4, bordered, 2, 0, 25}},
+        SSEF_GRID_TYPE_LINES | SSEF_GRID_FIX_TOP_ROW | SSEF_GRID_TWO_TONE, blue, 4, bordered, 2, 0, 25}},
       {{1, nullptr, 0, nullptr, WM_GRID::LINES::AROUND_CELLS,
         OPTION::DARKENED_BACKGROUND | OPTION::INDENT_BORDER | OPTION::TWO_TONE | OPTION::DONT_RESIZE_IMAGE},
        {SSF_DARKENED_BACKGROUND | SSF_DRAW_BORDER | SSF_INDENT_BORDER | SSF_DONT_RESIZE_IMAGE,

@@ -113,8 +113,7 @@ TEST_F(WmImage, CallsBackPerClickMaskWithThePoint) {
     image.repeat_while_held = row.repeat ? 1 : 0;
     image.selectable = 1;
     image.set_focus();
-    input.move_to(row.pointer_x, 53);
-    image.process();
+    input.move_to(row.pointer_x, 53), image.process();
     if (row.by_return) wm_test::held_keys.insert(0xFF0D);
     if (!row.by_return) input.press(1);
     for (int i = 0; i < 3; ++i) image.process();

@@ -527,8 +527,8 @@ int32_t delete_menu(WM_SCREEN_OBJECT* item, uintptr_t, uintptr_t) {
   return 0;
 }
 
-void delete_on_opening(WM_MENU*, uintptr_t, uintptr_t) {
-  heard.emplace_back("opening");
+void delete_on_opening(WM_MENU*, uintptr_t word_1, uintptr_t word_2) {
+  heard.push_back("opening " + std::to_string(word_1) + " " + std::to_string(word_2));
   delete doomed_menu;
   doomed_menu = nullptr;
 }
@@ -631,7 +631,7 @@ TEST_F(Menu, EmptiedRefilledAndDeletedWhileOpenOrFromTheirCallbacks) {
       input.release(1), frame();
     }
     EXPECT_EQ(doomed_menu, nullptr) << how;
-    EXPECT_EQ(heard, std::vector<std::string>{"opening"}) << how;
+    EXPECT_EQ(heard, std::vector<std::string>{"opening 0 0"}) << how;  // the words left unset
     frame();
   }
 

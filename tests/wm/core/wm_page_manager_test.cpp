@@ -220,20 +220,21 @@ TEST_F(PageManager, SwitchReplacesOrKeepsThePage) {
   int16_t vx1 = -1, vy1 = -1, vx2 = 0, vy2 = 0;
   manager->get_viewport(&vx1, &vy1, &vx2, &vy2);
   EXPECT_EQ((RECT{vx1, vy1, vx2, vy2}), (RECT{0, 0, 199, 149}));
-  // A kept page asked for again stays one slot; with another frame
-  // callback it is another page and the kept one goes into the history.
-  for (const bool same : {true, false}) {
+  // A kept page asked for again stays one slot; with another create (1) or
+  // frame (2) callback it is another page and the kept one goes into the history.
+  for (const int other : {0, 1, 2}) {
     manager.reset();
     manager = std::make_unique<WM_PAGE_MANAGER>(1, -1);
-    for (PAGE_FRAME f : {page_frame<0>, same ? page_frame<0> : page_frame<1>}) {
-      manager->set_page(0, create_boxes<0>, destroy_page<0>, 500, f, 1, 9, nullptr);
+    for (const int again : {0, 1}) {
+      manager->set_page(0, again && other == 1 ? create_boxes<1> : create_boxes<0>, destroy_page<0>, 500,
+                        again && other == 2 ? page_frame<1> : page_frame<0>, 1, 9, nullptr);
       manager->switch_pages(0);
     }
-    EXPECT_EQ(manager->area(0).current_slot, same ? 0 : 1) << same;
+    EXPECT_EQ(manager->area(0).current_slot, other ? 1 : 0) << other;
   }
   // A page's objects are gone before its data is released, on a switch and at the end.
   manager.reset();
-  EXPECT_EQ(destroyed_words.size(), 5u);
+  EXPECT_EQ(destroyed_words.size(), 6u);
   EXPECT_EQ(objects_at_destroy, 0);
 }
 
@@ -526,9 +527,10 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
   WM_SCREEN_OBJECT* a = root.get_child(0);
   WM_SCREEN_OBJECT* d = root.get_child(3);
   WM_SCREEN_OBJECT* e = root.get_child(4)->get_child(0);
+  WM_SCREEN_OBJECT* f = root.get_child(5);
   EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, a);
-  const std::pair<bool, WM_SCREEN_OBJECT*> steps[] = {{false, d}, {false, e}, {false, a},
-                                                      {true, e},  {true, d},  {true, a}};
+  const std::pair<bool, WM_SCREEN_OBJECT*> steps[] = {{false, d}, {false, f}, {false, e}, {false, a},
+                                                      {true, e},  {true, f},  {true, d},  {true, a}};
   for (const auto& [shift, expected] : steps) {
     held_keys = shift ? std::set<uint32_t>{0xFFE1} : std::set<uint32_t>{};
     input.key(XK_Tab);
@@ -537,6 +539,7 @@ TEST_F(PageManager, TabMovesTheFocusInOrder) {
     EXPECT_EQ(key_queue.peek_last_key(), 0u);
   }
   held_keys.clear();
+  f->hide(false, false);
   // Called directly, each way answers that the focus moved.
   EXPECT_TRUE(manager->focus_next() && WM_SCREEN_OBJECT::focus_object == d);
   EXPECT_TRUE(manager->focus_previous() && WM_SCREEN_OBJECT::focus_object == a);

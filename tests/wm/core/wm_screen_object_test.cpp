@@ -44,8 +44,7 @@ int32_t press_at(test_support::INPUT_DRIVER& input, WM_SCREEN_OBJECT& root, int3
 }
 
 void release_secondary(test_support::INPUT_DRIVER& input, WM_SCREEN_OBJECT& root) {
-  input.release(2);
-  root.process();
+  input.release(2), root.process();
 }
 
 std::vector<RECT> dirty_table() {

@@ -181,12 +181,10 @@ TEST_F(ScrollbarInput, TheScrollTargetFollowsThePointerAndDiesWithItsBar) {
                                           nullptr, true, nullptr, 0, 0);
   EXPECT_EQ(WM_SCROLLBAR::scroll_target(), b.get());
   input.turn_wheel(2);  // given before the pointer reaches a: discarded
-  input.move_to(kAcross, 60);
-  a->process();
+  input.move_to(kAcross, 60), a->process();
   EXPECT_EQ(WM_SCROLLBAR::scroll_target(), a.get());
   EXPECT_EQ(a_value.get_int(PARAMETER::VALUE), 50);
-  input.turn_wheel(2);
-  a->process();
+  input.turn_wheel(2), a->process();
   EXPECT_EQ(a_value.get_int(PARAMETER::VALUE), 52);
   a.reset();
   EXPECT_EQ(WM_SCROLLBAR::scroll_target(), nullptr);
@@ -221,8 +219,7 @@ TEST_F(ScrollbarInput, ABarTooShortForItsPartsIsClampedNotFatal) {
     // Presses and drawing on it stay inside the range and the bar.
     test_support::INPUT_DRIVER input;
     input.move_to(17, 11);
-    input.press(1);
-    bar.process();
+    input.press(1), bar.process();
     bar.draw();
     EXPECT_TRUE(v.get_int(PARAMETER::VALUE) >= 0 && v.get_int(PARAMETER::VALUE) <= 100);
   }
@@ -366,8 +363,7 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
     input.release(1);
     // Painted whole over the track, then moved to the row's place: the bar
     // repaints the one part whose look that changes.
-    input.move_to(17, 30);
-    bar->process();
+    input.move_to(17, 30), bar->process();
     wm_test::paint_table(bar.get());
     input.move_to(r.pointer_across, r.pointer_along);
     if (r.press) input.press(1);

@@ -61,6 +61,10 @@ inline void add_tab_order_boxes(WM_SCREEN_OBJECT* root) {
   e->selectable = 1;
   group->add_child(e, false);
   root->add_child(group, false);
+  // One pixel lower than the first box, its middle falls below the line: a line of its own.
+  auto* f = new BOX(30, 5, 10, 10, 0xFF00FF00);
+  f->selectable = 1;
+  root->add_child(f, false);
 }
 
 inline std::set<uint32_t> held_keys;

@@ -282,12 +282,9 @@ TEST_F(DialogPage, EveryDialogThatACallbackClosesLeavesTheOverlays) {
     root.add_overlay(dialog, false);
     ASSERT_NE(button, nullptr);
     settle();
-    input.move_to(button->x + button->width / 2, button->y + button->height / 2);
-    root.process();
-    input.press(1);
-    root.process();
-    input.release(1);
-    root.process();
+    input.move_to(button->x + button->width / 2, button->y + button->height / 2), root.process();
+    input.press(1), root.process();
+    input.release(1), root.process();
     for (int turn = 0; turn < 20 && !WM_SCREEN_OBJECT::overlays().empty(); ++turn) settle();
     EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
     while (!WM_SCREEN_OBJECT::overlays().empty())

@@ -206,8 +206,7 @@ TEST_F(TextEdit, KeepsSystemTextWithinItsMaximum) {
     WM_TEXT_EDIT typed(0, 0, 200, 40, "abcdef", &plain, nullptr, 0, 0);
     typed.selectable = 1, typed.set_focus();
     typed.caret = caret, typed.selection_anchor = 1, typed.selection_end = 5;
-    input.type("X");
-    typed.process();
+    input.type("X"), typed.process();
     EXPECT_STREQ(typed.get_text(), text) << caret;
     EXPECT_EQ(typed.caret, after) << caret;
   }

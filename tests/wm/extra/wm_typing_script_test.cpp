@@ -137,8 +137,7 @@ TEST_F(TypingScript, AClickFinishesTheTextAtOnce) {
   label.draw();
   EXPECT_EQ(after(label, 40), "He");
   // Held outside the label: nothing.
-  input.move_to(5, 5), input.press(1);
-  label.process();
+  input.move_to(5, 5), input.press(1), label.process();
   EXPECT_EQ(shown(label), "He");
   input.release(1);
   // Held inside: the whole text and one call, whose answer is not passed up.
