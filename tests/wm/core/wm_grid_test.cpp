@@ -562,6 +562,8 @@ TEST_F(BigGrid, ArrowKeysKeepTheFocusCellInView) {
 }
 
 TEST_F(BigGrid, TheHoverRowFollowsThePointer) {
+  input.move_to(50, 0), frame();  // the first pixel row: row 0
+  EXPECT_EQ(grid->hover_row, 0);
   grid->scroll_to_row(1700);
   frame();
   for (int32_t row = grid->first_visible_row + 1; row < grid->last_visible_row; ++row) {
@@ -793,6 +795,8 @@ TEST_F(Grid, ContentsEmptiedAndRefilledWhileShown) {
     grid->relayout_rows(43, 60);  // rows 43 to the last, 48, emptied: the first and the last looked at
     for (const int32_t r : {43, 48}) EXPECT_FALSE(grid->get_cell(0, r) || grid->get_cell(1, r)) << r;
     EXPECT_NE(grid->get_cell(1, 42), nullptr);
+    grid->relayout_rows(-3, 0);  // from before the first row: row 0 alone
+    EXPECT_TRUE(!grid->get_cell(0, 0) && grid->get_cell(1, 1));
     frame();
     grid->set_size(150, 100, false);
     frame();
