@@ -577,6 +577,8 @@ TEST_F(Button, TooltipAfterARest) {
     EXPECT_EQ(WM_SCREEN_OBJECT::overlays(), mv.tip ? std::vector<WM_SCREEN_OBJECT*>{mv.tip}
                                                    : std::vector<WM_SCREEN_OBJECT*>{}) << mv.to;
   }
+  one->hide(false, false), frame(page);  // a button hidden takes its tooltip with it
+  EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
 }
 
 // Press mode: shown centred above while pressed. While it shows the page
