@@ -165,8 +165,7 @@ TEST_F(Button, EventsEachMaskLetThrough) {
     }
     EXPECT_EQ(b.pressed, 0) << trace;
     input.move_to(150, 120);
-    input.release(1);
-    frame(b);
+    input.release(1), frame(b);
   }
   EXPECT_TRUE(test_support::text_matches_reference("core4", "button_events", transcript));
   WM_SCREEN_OBJECT::focus_object = nullptr;
@@ -181,8 +180,7 @@ TEST_F(Button, EventsEachMaskLetThrough) {
     b.menu_item = static_cast<uint8_t>(r[1]);
     input.press(1);
     EXPECT_EQ(frame(b), r[2]) << r[0];
-    input.release(1);
-    frame(b);
+    input.release(1), frame(b);
     EXPECT_EQ(b.firing_event + b.release_event, 0);  // set only while the callback runs
   }
   // click() is a release over the button, also for a callback that deletes
@@ -505,8 +503,7 @@ TEST_F(Button, TooltipAfterARest) {
   input.advance_ms(1000 - input.now_ms() % 1000 + 900);  // 900 ms into a second
   input.move_to(30, 70);
   for (uint32_t ms : {0, 100, 999, 1}) {
-    input.advance_ms(ms);
-    frame(root);
+    input.advance_ms(ms), frame(root);
     EXPECT_EQ(shown(), ms == 1) << ms;
   }
   EXPECT_EQ((std::vector<int>{tip->x, tip->y}), (std::vector<int>{30, 60 - tip->height}));
@@ -515,13 +512,11 @@ TEST_F(Button, TooltipAfterARest) {
   EXPECT_EQ(tip->x, 40);
   input.press(1);  // hidden, and the wait starts again
   for (const auto& [ms, shown_now] : {std::pair{0u, false}, {500u, false}, {1500u, true}}) {
-    input.advance_ms(ms);
-    frame(root);
+    input.advance_ms(ms), frame(root);
     EXPECT_EQ(shown(), shown_now) << ms;
     input.release(1);
   }
-  input.move_to(150, 20);
-  frame(root);
+  input.move_to(150, 20), frame(root);
   EXPECT_FALSE(WM_SCREEN_OBJECT::is_overlay(tip));
   // Near the bottom-right it moves inside; at the top it goes below the
   // button; it never covers the button and keeps a few pixels inside the
@@ -532,13 +527,10 @@ TEST_F(Button, TooltipAfterARest) {
     int16_t bx, by, px, py, tx, ty;
   } corners[] = {{150, 120, 195, 145, -1, 120}, {0, 0, 2, 2, m, 30}};
   for (const auto& c : corners) {
-    input.move_to(190, 10);
-    frame(root);
+    input.move_to(190, 10), frame(root);
     b->set_position(c.bx, c.by);
-    input.move_to(c.px, c.py);
-    frame(root);
-    input.advance_ms(2000);
-    frame(root);
+    input.move_to(c.px, c.py), frame(root);
+    input.advance_ms(2000), frame(root);
     ASSERT_TRUE(shown());
     EXPECT_EQ(tip->x, c.tx < 0 ? 200 - m - tip->width : c.tx);
     EXPECT_EQ(c.by ? tip->y + tip->height : tip->y, c.ty);
@@ -550,8 +542,7 @@ TEST_F(Button, TooltipAfterARest) {
   }
   // Exactly the margin above the surface's top: still above the button.
   b->set_position(40, static_cast<int16_t>(tip->height + m));
-  input.move_to(45, tip->height + m + 5);
-  frame(root);
+  input.move_to(45, tip->height + m + 5), frame(root);
   EXPECT_EQ(tip->y, m);
   b->set_tooltip(nullptr);  // takes the shown tooltip off the list
   EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
@@ -568,10 +559,8 @@ TEST_F(Button, TooltipAfterARest) {
     WM_SCRIPT* tip;
   } moves[] = {{30, 90, two->tooltip}, {90, 300, nullptr}, {90, 30, one->tooltip}};  // 300: outside
   for (const auto& mv : moves) {
-    input.move_to(mv.from, 70);
-    frame(page);
-    input.advance_ms(2000);
-    frame(page);
+    input.move_to(mv.from, 70), frame(page);
+    input.advance_ms(2000), frame(page);
     input.move_to(mv.to, 70);
     for (int f = 0; f < 2; ++f) frame(page);  // a button processed first gets it a frame later
     EXPECT_EQ(WM_SCREEN_OBJECT::overlays(), mv.tip ? std::vector<WM_SCREEN_OBJECT*>{mv.tip}
@@ -611,8 +600,7 @@ TEST_F(Button, TooltipWhilePressed) {
     EXPECT_EQ(tip->y, 60 - tip->height);
     WM_SCREEN_OBJECT::focus_object = nullptr;
     if (where == 2) manager->area(0).root.remove_child(other, true, false);
-    input.release(1);
-    frame(root);
+    input.release(1), frame(root);
     frame(root);
     EXPECT_FALSE(WM_SCREEN_OBJECT::is_overlay(tip));
     EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, where == 2 ? nullptr : other) << where;
@@ -663,8 +651,7 @@ TEST_F(Button, DragAndDrop) {
               kScreen);
     EXPECT_TRUE(test_support::picture_matches_reference(
         "core4", "button_dragged_" + std::to_string(path[1].first), *get_screen_image()));
-    input.release(button);
-    frame(root);
+    input.release(button), frame(root);
     EXPECT_FALSE(WM_SCREEN_OBJECT::is_overlay(b));
     EXPECT_EQ(std::pair(b->x, b->y), (std::pair<int16_t, int16_t>(20, 20)));
   }
@@ -672,8 +659,7 @@ TEST_F(Button, DragAndDrop) {
   b->right_drags = 0;
   drag(2, {{120, 100}});
   EXPECT_FALSE(WM_SCREEN_OBJECT::is_overlay(b));
-  input.release(2);
-  frame(root);
+  input.release(2), frame(root);
   // Start, drop, start, released in place: the numbers a drag callback hears.
   EXPECT_EQ(drags, (std::vector<uint32_t>{1, 4, 1, 2}));
   // A dragging frame stands in for the button at its size; a drag icon,
@@ -690,8 +676,7 @@ TEST_F(Button, DragAndDrop) {
     EXPECT_EQ((std::vector<COLOUR>{pixel(far_x, far_y), pixel(far_x, far_y - 2),
                                    pixel(far_x + 1, far_y), pixel(far_x, far_y + 1)}),
               (std::vector<COLOUR>{mark, mark, kScreen, kScreen})) << far_x;
-    input.release(1);
-    frame(root);
+    input.release(1), frame(root);
     b->drag_icon.create(1, 3);
     b->drag_icon.clear(&mark, true);
   }

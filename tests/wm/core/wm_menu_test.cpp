@@ -222,8 +222,7 @@ TEST_F(Menu, KeysMoveTheFocusTypeAheadReturnChoosesAndEscapeCloses) {
   input.press(1);
   free_menu->show();
   frames(20);
-  input.release(1);
-  frames(2);
+  input.release(1), frames(2);
   EXPECT_EQ(heard.size(), 1u);
   EXPECT_TRUE(free_menu->visible);
   click_at(201, free_menu->y + 1, 10);  // movable: a press on its edge drags it
@@ -275,8 +274,7 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
               {wm_key::UP, 19}};  // from the first row shown onto the one under the arrow
   for (const auto& k : keys) {
     const int32_t before = focused_row(popup);
-    input.key(k.key);
-    frames(2);
+    input.key(k.key), frames(2);
     expect_shown(k.row >= 0 ? k.row : focused_row(popup), std::to_string(k.key));
     EXPECT_NE(focused_row(popup), before) << k.key;
     // Scrolled into the middle: both arrows, the focused row marked.
@@ -287,8 +285,7 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
   for (const bool up : {false, true, false, true}) {
     WM_BUTTON* arrow = up ? popup->get_up_arrow() : popup->get_down_arrow();
     ASSERT_TRUE(arrow && arrow->visible) << up;
-    input.move_to(arrow->x + arrow->width / 2, arrow->y + arrow->height / 2);
-    frames(60);
+    input.move_to(arrow->x + arrow->width / 2, arrow->y + arrow->height / 2), frames(60);
     EXPECT_EQ(up ? popup->get_first_visible() : popup->get_last_visible(), up ? 0 : 39) << up;
     EXPECT_EQ(arrow->visible, 0) << up;
     input.move_to(300, 200), frame();
@@ -304,8 +301,7 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
   ASSERT_EQ(shown, (std::vector<std::pair<int32_t, bool>>{{2, false}, {0, true}, {2, false}}));
   // Up from the first item shown focuses the one under the arrow; the view goes past the separator to the top.
   popup->get_item(3)->set_focus();
-  input.key(wm_key::UP);
-  frames(2);
+  input.key(wm_key::UP), frames(2);
   EXPECT_TRUE(test_support::picture_matches_reference("core2", "menu_up_past_separator", *get_screen_image()));
   // An item focused past the view still leads: typing goes on from it.
   const int32_t past = popup->get_last_visible() + 1;
@@ -320,8 +316,7 @@ TEST_F(Menu, KeysScrollALongMenuPastItsArrows) {
   EXPECT_EQ(focused_row(popup), 0);
   // With only the first item enabled, End finds it above and shows it.
   for (int32_t i = 2; i < popup->get_item_count(); ++i) popup->get_item(i)->set_enabled(false);
-  input.key(wm_key::END);
-  frames(2);
+  input.key(wm_key::END), frames(2);
   EXPECT_EQ(std::pair(focused_row(popup), popup->get_first_visible()), std::pair(0, 0));
 }
 
@@ -438,8 +433,7 @@ TEST_F(Menu, ListBoxSelectsReportsAndSkipsSeparators) {
   } turns[] = {{-3, 4, 4}, {3, 1, 1}, {5, 0, 0}, {-5, 6, 70}, {1, 4, 4}};
   for (const auto& t : turns) {
     heard.clear();
-    input.turn_wheel(t.wheel);
-    frames(2);
+    input.turn_wheel(t.wheel), frames(2);
     EXPECT_EQ(five->get_selected(), t.row) << t.wheel;
     EXPECT_EQ(heard, std::vector<std::string>{std::to_string(t.value)}) << t.wheel;
   }

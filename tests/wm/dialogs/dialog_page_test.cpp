@@ -337,12 +337,9 @@ TEST_F(DialogPage, RebuildingThePageKeepsNoOverlayOfItsDeletedObjects) {
   manager.set_page(0, create, nullptr, 1, rebuild_page::frame, 0, 0, nullptr);
   auto frames = [&](int n) { page_frames(manager, n); };
   auto click = [&](const WM_SCREEN_OBJECT* o) {
-    input.move_to(o->x + 4, o->y + 4);
-    frames(1);
-    input.press(1);
-    frames(1);
-    input.release(1);
-    frames(3);
+    input.move_to(o->x + 4, o->y + 4), frames(1);
+    input.press(1), frames(1);
+    input.release(1), frames(3);
   };
   frames(1);
   const struct {
@@ -357,10 +354,8 @@ TEST_F(DialogPage, RebuildingThePageKeepsNoOverlayOfItsDeletedObjects) {
        }},
       {"list", [&] { click(list); }},
       {"press tooltip", [&] {
-         input.move_to(tip->x + 4, tip->y + 4);
-         frames(1);
-         input.press(1);
-         frames(2);
+         input.move_to(tip->x + 4, tip->y + 4), frames(1);
+         input.press(1), frames(2);
        }},
       {"keyboard", [&] {
          use_onscreen_keyboard = 1;
@@ -381,8 +376,7 @@ TEST_F(DialogPage, RebuildingThePageKeepsNoOverlayOfItsDeletedObjects) {
     input.release(1);
     // Whatever stayed is processed, ticked and painted under the pointer.
     for (const RECT& r : were) {
-      input.move_to((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
-      frames(10);
+      input.move_to((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2), frames(10);
     }
     EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
   }
