@@ -222,7 +222,7 @@ TEST_F(MakeInstaller, EveryKindOfEntryInstallsAsItWas) {
   for (const char* folder : {"empty", "deep/er/empty", "empty-private"})
     fs::create_directories(files() + "/" + folder);
   fs::create_symlink("run.sh", files() + "/alias.sh");
-  fs::create_symlink("\xC3\xBC-folder", files() + "/folder-link");
+  fs::create_symlink("\xC3\xBC-folder", files() + "/\xC3\xBC-link");  // after the folder it names, walked and closed
   put("private/key", "secret", 0600);
   put("locked/a", "a");
   put("locked/b", "b");
