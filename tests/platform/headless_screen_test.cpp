@@ -109,6 +109,8 @@ TEST_F(HeadlessScreen, DrivenInputReadsBackThroughThePublicInputCalls) {
   EXPECT_EQ(std::tuple(busy.buttons, busy.x, busy.held_count), std::tuple(0u, 1, MOUSE::HELD_CAPACITY));
   for (const bool down : {true, false, true}) far.on_button(0, 5, 32, down);  // the last button too changes once a frame
   EXPECT_EQ((std::pair{(far.next_frame(), +far.buttons), (far.next_frame(), +far.buttons)}), std::pair(0u, 1u << 31));
+  MOUSE odd;  // there is no button 33: nothing waits behind it
+  EXPECT_EQ((odd.on_button(0, 5, 1, true), odd.on_button(0, 5, 33, true), odd.on_motion(7, 5), +odd.x), 7);
 
   input.advance_ms(2000);
   input.type("Hi\n");
