@@ -161,20 +161,21 @@ TEST_F(Table, PageCountIsClampedToWhatThePageHolds) {
   EXPECT_EQ(table->grid->get_row_count(), 1);
 
   // A click on the page selector reaches the owner in the frame the page
-  // changes, not one frame later, also with a column change ("Reset")
-  // waiting in each frame.
+  // changes, not one frame later, also with a column change ("Reset"), a
+  // click on a header or a filter chosen waiting in each frame.
   const WM_BUTTON* next = table->page_selector->get_button(WM_RANGE_SELECTOR::NEXT);
   mouse.x = static_cast<uint16_t>(next->x + next->width / 2);
   mouse.y = static_cast<uint16_t>(next->y + next->height / 2);
-  for (const bool column_change : {false, true}) {
+  for (const int kind : {0, 1, 2, 3}) {
     table->set_page(1);
     for (const uint32_t buttons : {0u, MOUSE::LEFT, 0u, 0u}) {
       mouse.buttons = buttons;
-      if (column_change) columns_item("Reset")->fire_callback(false);
+      WM_BUTTON* const waiting[] = {nullptr, columns_item("Reset"), header(1), table->filters_menu->get_popup()->get_item(1)};
+      if (kind) waiting[kind]->fire_callback(false);
       table->process();
       EXPECT_EQ(owner.seen.page, table->get_page()) << buttons;
     }
-    EXPECT_EQ(table->get_page(), 2) << column_change;
+    EXPECT_EQ(table->get_page(), 2) << kind;
   }
   EXPECT_EQ((table->set_page_count(1), owner.seen.page), 1);  // a single page pulls the page back
   mouse.x = mouse.y = MOUSE::OUTSIDE;
