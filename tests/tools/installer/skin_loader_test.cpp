@@ -60,7 +60,7 @@ protected:
     ASSERT_TRUE(write_file(sub("") + "dialog_effects.cfg",
                            "flags\n  17\nopen_delay\n  250\ndragging_alpha\n  300\n"
                            "progress_bar_animation_x_rate\n  4\n"
-                           "progress_bar_animation_y_rate\n  70000\n"));
+                           "progress_bar_animation_y_rate\n  70000\nprogress_bar_animation_update_rate\n  -3\n"));
   }
 
   installer_test::TOOLKIT_DEFAULTS_GUARD toolkit;
@@ -79,7 +79,7 @@ TEST_F(SkinLoader, FullSkinFillsStylesIconsEffectsAndRates) {
                        data.title_style.fg_colour, data.grid_style.fg_colour),
             std::tuple(0xFF000001u, 0xFF000002u, 1, 0xFF000003u, 0xFF000004u, 0xFF000005u, 0xFF000006u, 0xFF123456u));
   EXPECT_EQ(std::tuple(data.icons[ICON_FORW].width, data.icons[ICON_FOLDER].height, data.icons[ICON_DISK].pixels), std::tuple(3, 5, nullptr));
-  // Values wider than their field are held to it; absent keys stay.
+  // Values wider than their field are held to it (below 0 to 0); absent keys stay.
   const auto& effects = default_dialog_effects();
   EXPECT_EQ(std::tuple(effects.flags, effects.open_delay, effects.display_delay, effects.dragging_alpha), std::tuple(17u, 250u, display_delay, 255u));
   EXPECT_EQ(std::tuple(data.progress_bar_animation_x_rate, data.progress_bar_animation_y_rate, data.progress_bar_animation_update_rate),
