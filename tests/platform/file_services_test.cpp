@@ -1075,6 +1075,7 @@ TEST_F(FileServicesTest, StandardFoldersAreMadeOnlyWhenAsked) {
                                     {"./a", false}, {"a/..", false}, {"a", true}, {"ab", true}, {".a", true},
                                     {"a.", true}, {"a.b", true}, {"..a", true}, {"...", true}})
     EXPECT_EQ(get_standard_folder(&folder, 5, name, true), taken) << name;
+  EXPECT_FALSE(get_standard_folder(&folder, 2, std::string(255, 'n').c_str(), true));  // dotted, a name too long
   EXPECT_FALSE(ts::file_exists(root + "/data"));
 }
 
