@@ -740,21 +740,27 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         swap_screens(0);
         if (!get_presented()) _exit(3);
         XSync(x11.display, False);
-        XImage* shown = XGetImage(x11.display, x11.window, 10, 31, 1, 1, AllPlanes, ZPixmap);
+        XImage* shown = XGetImage(x11.display, x11.window, 0, 31, 64, 1, AllPlanes, ZPixmap);  // the bottom row
         if (!shown) _exit(6);
         XWindowAttributes attributes;
         XGetWindowAttributes(x11.display, x11.window, &attributes);
-        unsigned long pixel = XGetPixel(shown, 0, 0);
+        const Visual& v = *attributes.visual;
+        auto is = [&](int x, unsigned long colour) {
+          return (XGetPixel(shown, x, 0) & (v.red_mask | v.green_mask | v.blue_mask)) == colour;
+        };
+        const bool edges = is(0, v.blue_mask) && is(31, v.blue_mask) && is(32, v.green_mask) && is(63, v.green_mask);
         XDestroyImage(shown);
-        if ((pixel & attributes.visual->red_mask) != 0 ||
-            (pixel & attributes.visual->blue_mask) != attributes.visual->blue_mask)
-          _exit(7);
+        if (!edges) _exit(7);
         platform_update();
         swap_screens(0);  // nothing dirty, no redraw asked
         if (get_presented()) _exit(4);
         request_gl_redraw();
         swap_screens(0);
         if (!get_presented()) _exit(5);
+        set_screen_size(80, 32);  // wider, as high: the frame's copy for GL grows too
+        swap_screens(0);
+        if (!get_presented()) _exit(12);
+        screen = get_screen_image(0);
         screen->add_dirty_rect(0, 0, 3, 3);  // handed-over areas take its place only without GL
         hand_over_screen_changes(nullptr, 0);
         if (screen->dirty_is_empty()) _exit(10);
