@@ -198,23 +198,26 @@ TEST_F(Dialog, EffectsOpenAndCloseOverTheClock) {
   frame_after(0);
   EXPECT_TRUE(WM_SCREEN_OBJECT::overlays().empty());
   // Fades read every 100 ms (~: still moving): from or to nothing over the
-  // open delay, between visible levels over the display delay; at nothing it hides.
-  DIALOG_EFFECTS levels{.flags = FADE_IN | FADE_OUT | ANIMATE_FALL | ANIMATE_RISE, .open_delay = 200, .display_delay = 400};
-  d = new WM_DIALOG(50, 40, 100, 60, nullptr, &body, nullptr, nullptr, &levels);
-  root.add_overlay(d, false);
-  wm_test::paint_table(&root);  // painted first, as the frame does for an overlay
+  // open delay, between visible levels over the display delay; at nothing it
+  // hides. Then with fades only: a change between visible levels is at once.
   std::string fades;
-  for (const int target : {-1, 128, 255, 254, 1, 0}) {
-    if (target >= 0) d->start_fade(static_cast<uint8_t>(target));
-    fades += target < 0 ? "opening:" : "to " + std::to_string(target) + ":";
-    for (int ms = 0; ms <= 500; ms += 100) {
-      frame_after(ms ? 100 : 0);
-      fades += " " + std::to_string(d->get_alpha()) + (d->is_moving() ? "~" : "");
+  for (const uint32_t flags : {FADE_IN | FADE_OUT | ANIMATE_FALL | ANIMATE_RISE, FADE_IN | FADE_OUT}) {
+    DIALOG_EFFECTS levels{.flags = flags, .open_delay = 200, .display_delay = 400};
+    d = new WM_DIALOG(50, 40, 100, 60, nullptr, &body, nullptr, nullptr, &levels);
+    root.add_overlay(d, false);
+    wm_test::paint_table(&root);  // painted first, as the frame does for an overlay
+    for (const int target : {-1, 128, 255, 254, 1, 0}) {
+      if (target >= 0) d->start_fade(static_cast<uint8_t>(target));
+      fades += target < 0 ? "opening:" : "to " + std::to_string(target) + ":";
+      for (int ms = 0; ms <= 500; ms += 100) {
+        frame_after(ms ? 100 : 0);
+        fades += " " + std::to_string(d->get_alpha()) + (d->is_moving() ? "~" : "");
+      }
+      fades += d->visible ? " shown\n" : " hidden\n";
     }
-    fades += d->visible ? " shown\n" : " hidden\n";
+    root.remove_overlay(d, true, false);
   }
   EXPECT_TRUE(test_support::text_matches_reference("core4", "dialog_fades", fades));
-  root.remove_overlay(d, true, false);
 }
 
 TEST_F(Dialog, DraggedByItsTitleTranslucently) {
