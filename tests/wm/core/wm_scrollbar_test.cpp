@@ -331,7 +331,7 @@ TEST_F(ScrollbarSkin, TheSkinLookPicksEachPartsFrameByState) {
   test_support::INPUT_DRIVER input;
   PARAMETER v;
   auto bar = make_bar(v, true, 50);
-  EXPECT_FALSE(bar->images_complete());
+  EXPECT_FALSE(bar->images_complete() || bar->load_images(static_cast<const char*>(nullptr), "sb", nullptr));  // no folder
   ASSERT_TRUE(bar->load_images(skin, "sb", nullptr));
 
   using enum WM_SCROLLBAR::FRAME;
