@@ -386,9 +386,9 @@ void destroy_counted(uintptr_t* word) {
 TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
   // KEEP and SHOW register a page (kept or not) and switch to it; RANGE
   // does KEEP for each word from `n` to `last`; PEND only registers; BACK
-  // and SELECT choose a history slot, BACK also switches; RESHOW builds the
-  // current slot again; END destroys the manager.
-  enum OP { KEEP, SHOW, RANGE, PEND, BACK, SELECT, SWITCH, RESHOW, REMOVE, CLEAR, END };
+  // and SELECT choose a history slot, BACK also switches (FORWARD too, once it
+  // finds a page ahead); RESHOW builds the current slot again; END destroys the manager.
+  enum OP { KEEP, SHOW, RANGE, PEND, BACK, FORWARD, SELECT, SWITCH, RESHOW, REMOVE, CLEAR, END };
   struct STEP {
     OP op;
     int n;
@@ -427,6 +427,7 @@ TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
       // A word of 0 owns nothing: a pending page of it goes unannounced.
       {"a pending page of word 0 replaced",
        {{KEEP, 1}, {PEND, 0}, {PEND, 2}, {SWITCH, 0, {}, 2}, {END, 0, {1, 2}}}},
+      {"back and forward again", {{RANGE, 1, {}, 3, 3}, {BACK, 0, {}, 2}, {FORWARD, 0, {}, 3}, {END, 0, {1, 2, 3}}}},
       {"slots outside the history selected", {{KEEP, 1}, {KEEP, 2}, {SELECT, -1}, {SELECT, 2}, {SWITCH, 0, {}, 2}, {END, 0, {1, 2}}}},
       {"a pending page given up for a history slot",
        {{KEEP, 1}, {KEEP, 2}, {PEND, 3}, {BACK, 0, {3}, 1}, {PEND, 2}, {SELECT, 1},
@@ -470,6 +471,7 @@ TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
           break;
         case PEND: put(step.n, 0); break;
         case BACK: manager->history_back(); manager->switch_pages(0); break;
+        case FORWARD: EXPECT_TRUE(manager->can_go_forward()); manager->history_forward(); manager->switch_pages(0); break;
         case SELECT: manager->select_page(step.n); break;
         case SWITCH: manager->switch_pages(0); break;
         case RESHOW:
