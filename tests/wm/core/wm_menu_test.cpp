@@ -337,6 +337,14 @@ TEST_F(Menu, RingsCloseAroundAMemberThatLeaves) {
   EXPECT_EQ(next(), (NEXT{b, a, nullptr}));
   b->unlink();
   EXPECT_EQ(next(), (NEXT{nullptr, nullptr, nullptr}));
+  // A store's menu mode sets how menu buttons behave; mode 0, the first, leaves the style's.
+  button.extended_flags = SSEF_AUTO_DEPRESS;
+  using B = BUTTON_BEHAVIOUR;
+  for (const auto& [mode, behaviour] : {std::pair{0u, B::AUTO_DEPRESS}, {1u, B::NORMAL}, {2u, B::AUTO_ACTIVATE}}) {
+    if (mode) WM_MENU::menu_mode = mode;
+    EXPECT_EQ(add_menu(10, 40, "M")->behaviour, behaviour) << mode;
+  }
+  WM_MENU::menu_mode = 0;
 }
 
 // Pop-ups turn to the side with room and are kept on the screen, the
