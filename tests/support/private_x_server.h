@@ -81,7 +81,7 @@ inline SERVER start(const std::string& screen, bool with_glx = true,
   server.pid = pid;
   std::string number;
   pollfd waiting = {fds[0], POLLIN, 0};
-  while (poll(&waiting, 1, 15000) > 0) {
+  while (poll(&waiting, 1, 60000) > 0) {  // a loaded machine starts it slowly
     char c;
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
