@@ -248,13 +248,10 @@ TEST_F(FileServicesTest, WritersNeverFollowALinkAtTheName) {
       unlink((work + "/planted").c_str());
       ASSERT_EQ(symlink(target.c_str(), (work + "/planted").c_str()), 0);
       EXPECT_EQ(writer.write(folder), writer.replaces);
-      EXPECT_EQ(ts::read_file(victim), "precious");
-      EXPECT_EQ(mode_of(victim), 0600u);
+      EXPECT_EQ(std::tuple(ts::read_file(victim), mode_of(victim)), std::tuple("precious", 0600u));
       EXPECT_FALSE(ts::file_exists(nowhere));
       EXPECT_EQ(is_link(work + "/planted"), !writer.replaces);
-      if (writer.replaces) {
-        EXPECT_EQ(ts::read_file(work + "/planted"), "new");
-      }
+      if (writer.replaces) { EXPECT_EQ(ts::read_file(work + "/planted"), "new"); }
       // No fresh file is left beside it; a link to nothing is not listed.
       std::vector<std::string> left = {"source"};
       if (writer.replaces || target == victim) left.insert(left.begin(), "planted");
@@ -343,6 +340,9 @@ TEST_F(FileServicesTest, ReplacementsEitherWayTakeTheNameWholeWithTheirBits) {
   EXPECT_EQ(ts::read_file(work + "/made"), "named");
   links_refused = false;
   FILE_REPLACEMENT::allow_unnamed_files(true);
+  // No file for an empty name, nor for one that does not fit beside the folder (after a name that fitted too).
+  for (const std::string& name : {std::string(), std::string(FOLDER_PATH_SIZE, 'n')})
+    EXPECT_EQ((std::pair{named.begin(folder_at(work), name.c_str(), 0644), named.error}), std::pair(false, ENAMETOOLONG));
   umask(before);
   // With standard input closed the fresh file (unnamed, named, or written without a stream) may be descriptor 0,
   // let go of at the commit; a check of the folders above one (whatever its depth) leaves descriptor 0 free.

@@ -662,10 +662,10 @@ TEST_F(FolderTest, TraceListsEveryVariable) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-// Armed in a child: the icon path changes while the program ends, after the path trace has gone.
+// Armed in a child: the icon path changes and the paths are traced as the program ends, after the trace has gone.
 struct ICON_PATH_AT_EXIT {
   bool armed = false;
-  ~ICON_PATH_AT_EXIT() { if (armed) set_icon_path(folder_at("/tmp")); }
+  ~ICON_PATH_AT_EXIT() { if (armed) { set_icon_path(folder_at("/tmp")); trace_default_paths(); } }
 } icon_path_at_exit;
 
 [[noreturn]] void set_paths_after_start_up(const std::string& output) {
