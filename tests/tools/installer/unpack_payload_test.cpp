@@ -147,13 +147,11 @@ protected:
     return device.text();
   }
   // The payload of make_package's package in pieces of 1000 bytes stored
-  // as they are (each 1009 bytes with its fields, the first at offset 14).
-  std::string stored_payload() {
+  // as they are (each 1009 bytes with its fields, the first at offset 14),
+  // with an empty piece before piece empty_chunk_at.
+  std::string stored_payload(int32_t empty_chunk_at = -1) {
     make_package();
-    PAYLOAD_OPTIONS options;
-    options.chunk_size = 1000;
-    options.compressed = false;
-    return written(options);
+    return written({.chunk_size = 1000, .compressed = false, .empty_chunk_at = empty_chunk_at});
   }
 
   FOLDER out;
@@ -187,14 +185,17 @@ TEST_F(UnpackPayload, BuiltPayloadsUnpackToThePackedPackage) {
     splash.title.set("Demo set-up");
     splash.bar_style.set_image_filename("bar");
     ASSERT_TRUE(work.get_path_text(splash.bar_style.image_path, sizeof splash.bar_style.image_path, nullptr));
-    PAYLOAD_OPTIONS options;
-    options.chunk_size = 8192;
-    options.compressed = row.compressed;
-    options.empty_chunk_at = row.empty_chunk_at;
-    options.splash = row.splash ? &splash : nullptr;
-    options.form = row.form;
+    const PAYLOAD_OPTIONS options{.chunk_size = 8192, .compressed = row.compressed, .empty_chunk_at = row.empty_chunk_at,
+                                  .splash = row.splash ? &splash : nullptr, .form = row.form};
+    const std::string bytes = written(options);
+    // A disk that fills up at the splash flag, behind it or anywhere later fails the write.
+    for (const size_t room : {size_t{0}, size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
+      test_support::MEMORY_DEVICE full;
+      full.swap = 1, full.capacity = room;
+      EXPECT_FALSE(write_payload(full, work, "installer.pkg", options)) << room;
+    }
     OBSERVER observer;
-    ASSERT_TRUE(unpack(written(options), &observer));
+    ASSERT_TRUE(unpack(bytes, &observer));
     EXPECT_EQ(unpacked(), package);
     EXPECT_EQ(observer.chunk_size, 8192u);
     EXPECT_EQ(observer.title, row.splash ? "Demo set-up" : "(none)");
@@ -209,12 +210,7 @@ TEST_F(UnpackPayload, BuiltPayloadsUnpackToThePackedPackage) {
 }
 
 TEST_F(UnpackPayload, IntegersAreBigEndianAndTheOrderByteLeadsThePackage) {
-  const std::string package = make_package();
-  PAYLOAD_OPTIONS options;
-  options.chunk_size = 1000;
-  options.compressed = false;
-  options.empty_chunk_at = 0;
-  const std::string bytes = written(options);
+  const std::string bytes = stored_payload(0), package = test_support::read_file(scratch.file("work/installer.pkg"));
   // Splash flag, chunk size, form, package length, the header's check of
   // the bytes before it.
   EXPECT_EQ(bytes.substr(0, 6), std::string("\0\0\0\x03\xE8\x44", 6));
@@ -251,9 +247,7 @@ TEST_F(UnpackPayload, EveryChangedByteIsFound) {
   PAYLOAD_SPLASH splash;
   splash.image.create(6, 4);
   splash.title.set("Set-up");
-  PAYLOAD_OPTIONS options;
-  options.chunk_size = 1024;
-  options.empty_chunk_at = 2;
+  PAYLOAD_OPTIONS options{.chunk_size = 1024, .empty_chunk_at = 2};
   EXPECT_LT(written(options).size(), 3000 + text.size() / 4);
   options.splash = &splash;
   const std::string bytes = written(options);
@@ -291,9 +285,10 @@ TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
   struct ROW {
     const char* what;
     std::string bytes;
+    bool header = false;  // refused with the header, so the observer never hears of the payload
   } rows[] = {
-      {"chunk size 0", payload(0, false, {"abc"})},
-      {"chunk size above the limit", payload(52428801, false, {"abc"})},
+      {"chunk size 0", payload(0, false, {"abc"}), true},
+      {"chunk size above the limit", payload(52428801, false, {"abc"}), true},
       {"chunk longer than the chunk size", payload(4, false, {"abcde"})},
       {"chunk longer than the chunk size before a good one",
        payload(4, false, {}) + big_endian(5) + big_endian(4) + "abcd"},
@@ -308,10 +303,10 @@ TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
        payload(1000, true, {deflated(half), deflated(full)})},
       {"no chunks", payload(1000, false, {})},
       {"only empty chunks", payload(1000, false, {"", ""})},
-      {"header cut short", std::string("\0\0\0", 3)},
-      {"splash record cut short", std::string("\1\0\0", 3) + big_endian(4) + "tail"},
-      {"form unknown", checked_payload(1000, 1000, {{0, full}}, 0x42)},
-      {"header check wrong", changed(checked_payload(1000, 1000, {{0, full}}), 12, 1)},
+      {"header cut short", std::string("\0\0\0", 3), true},
+      {"splash record cut short", std::string("\1\0\0", 3) + big_endian(4) + "tail", true},
+      {"form unknown", checked_payload(1000, 1000, {{0, full}}, 0x42), true},
+      {"header check wrong", changed(checked_payload(1000, 1000, {{0, full}}), 12, 1), true},
       {"piece check wrong", changed(checked_payload(1000, 1000, {{0, full}}), 20, 1)},
       {"piece flag unknown", checked_payload(1000, 1000, {{2, full}})},
       {"empty piece of an unknown flag before a good one", checked_payload(1000, 1000, {{2, ""}, {0, full}})},
@@ -327,7 +322,9 @@ TEST_F(UnpackPayload, DamagedPayloadsFailAndLeaveNoPackage) {
   };
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_FALSE(unpack(row.bytes));
+    OBSERVER observer;
+    EXPECT_FALSE(unpack(row.bytes, &observer));
+    EXPECT_EQ(observer.chunk_size == 0, row.header);
     EXPECT_FALSE(test_support::file_exists(scratch.file("out/installer.pkg")));
   }
   // The same bytes with the damage taken out do unpack.
@@ -454,8 +451,7 @@ void exit_within_room(size_t room, const std::function<bool()>& work) {
 // thread, so it still unpacks where memory is short.
 TEST_F(UnpackPayload, LargePiecesUnpackWithinAFewPiecesOfMemory) {
   make_package();
-  PAYLOAD_OPTIONS options;
-  options.chunk_size = PAYLOAD_MAX_CHUNK_SIZE;
+  const PAYLOAD_OPTIONS options{.chunk_size = PAYLOAD_MAX_CHUNK_SIZE};
   test_support::MEMORY_DEVICE source(written(options));
   source.swap = 1;
   test_support::MEMORY_DEVICE destination;
