@@ -340,7 +340,7 @@ TEST_F(InstallWorker, FoldersTheRunMakesTakeTheirBitsOnceFilled) {
   } rows[] = {
       {"private", 0700, {"a"}},    {"empty", 0750, {}},         {"existing", 0711, {"a"}},
       {"locked", 0500, {"a", "b"}}, {"outer/inner", 0700, {"a"}}, {"outer", 0550, {}},
-      {"plain", 0755, {"a"}},      {"...", 0755, {"a"}},  // only ".." climbs out
+      {"plain", 0755, {"a"}},      {"...", 0755, {"a"}},        {"a.", 0755, {"a"}},  // only ".." climbs out
   };
   for (const auto& row : rows) {
     if (row.folder == "outer") continue;  // made on the way to its inner folder
