@@ -458,7 +458,8 @@ TEST_F(DatabaseTest, OlderVersionsReadWithEveryMissingFieldAtItsDefault) {
   }
   // The smallest records read, as many as the stream holds (every text
   // empty, in version 1): files of 26 bytes before no link and no language, links of 38 and
-  // installations of 9 before no language, languages of 230 (226 and the one installation's name).
+  // installations of 9 before no language, languages of 230 (226 and the one installation's name);
+  // one byte fewer, and the count is refused before a record is read.
   const struct {
     std::string from, to;  // the count and records replaced: from .. to and with to (empty: the end)
     size_t size;
@@ -479,6 +480,9 @@ TEST_F(DatabaseTest, OlderVersionsReadWithEveryMissingFieldAtItsDefault) {
     DATABASE data;
     ASSERT_TRUE(read(data, bytes)) << row.size;
     EXPECT_EQ(row.count(data), 1000u) << row.size;
+    MEMORY_DEVICE one_byte_short(bytes.substr(0, from + 2 + 1000 * row.size - 1));
+    EXPECT_FALSE(data.get_from_data_device(&one_byte_short));
+    EXPECT_EQ(one_byte_short.bytes_read, from + 2) << row.size;
   }
 }
 
