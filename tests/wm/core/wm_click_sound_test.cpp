@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "sound.h"
 #include "test_support.h"
+#include "wm_numpad.h"
 #include "wm_scrollbar.h"
 #include "wm_test_objects.h"
 
@@ -53,14 +54,9 @@ TEST(WmClickSoundTest, FireCallbackPlaysTheClickSoundFirstWhenSetAndEnabled) {
     struct ROW {
       SOUND_BUFFER* sound;
       uint8_t enabled;
-      bool with_click;
-      bool heard;
-    } rows[] = {
-        {nullptr, 1, true, false},  // nothing set: the default
-        {&sound, 0, true, false},
-        {&sound, 1, false, false},
-        {&sound, 1, true, true},
-    };
+      bool with_click, heard;
+    } rows[] = {{nullptr, 1, true, false} /* nothing set: the default */, {&sound, 0, true, false},
+                {&sound, 1, false, false}, {&sound, 1, true, true}};
     for (const ROW& row : rows) {
       gui_click_sound = row.enabled ? WM_CLICK_SOUND{row.sound, 1} : WM_CLICK_SOUND{row.sound};  // 0: as left unset
       EXPECT_EQ(box.fire_callback(row.with_click), 5);
@@ -78,6 +74,10 @@ TEST(WmClickSoundTest, FireCallbackPlaysTheClickSoundFirstWhenSetAndEnabled) {
     playing = true;
     EXPECT_EQ(bar.process(), 5);
     EXPECT_FALSE(playing);
+    sound.stop();
+    wm_test::fresh_screen(200, 150);  // a keypad's answer comes with the click
+    WM_NUMPAD pad(0, 0, &value, "N", note_click_playing, reinterpret_cast<uintptr_t>(&playing), {}, true);
+    EXPECT_EQ((pad.draw(), pad.key_pressed(WM_NUMPAD::KEY_CANCEL), playing), true);
     sound.stop();
     // Without a callback nothing fires and nothing plays.
     box.action_callback = nullptr;

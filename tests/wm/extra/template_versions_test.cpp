@@ -71,14 +71,8 @@ const GATE kGates[] = {
 void PrintTo(const GATE& gate, std::ostream* out) { *out << "version " << gate.version; }
 
 struct TemplateVersions : ::testing::TestWithParam<GATE> {
-  void SetUp() override {
-    ASSERT_TRUE(folder.set_absolute(scratch.path().c_str()));
-    template_fetch_resources = 0;
-  }
-  void TearDown() override {
-    template_fetch_resources = 1;
-    template_read_version = TEMPLATE_STREAM_VERSION;
-  }
+  void SetUp() override { ASSERT_TRUE(folder.set_absolute(scratch.path().c_str())); template_fetch_resources = 0; }
+  void TearDown() override { template_fetch_resources = 1, template_read_version = TEMPLATE_STREAM_VERSION; }
   test_support::ScratchDir scratch;
   FOLDER folder;
   WM_PTM_APP_INFO store;
@@ -97,10 +91,9 @@ TEST_P(TemplateVersions, AHandWrittenStreamLoadsWithItsGatedFieldsAndConversions
   ASSERT_TRUE(store.load(folder, "old.tpl", nullptr));
 
   EXPECT_STREQ(store.title, "Old");
-  EXPECT_EQ(std::tuple(store.screen_width, store.transition_duration), std::tuple(640, 300));
-  EXPECT_EQ(store.border_width, gate.border_width);
-  EXPECT_EQ(store.default_page_setting, gate.default_page_setting);
-  EXPECT_EQ(store.extra_flag_2, gate.version >= 23 ? 2 : 1);
+  EXPECT_EQ(std::tuple(store.screen_width, store.transition_duration, store.border_width, store.default_page_setting,
+                       store.extra_flag_2),
+            std::tuple(640, 300, gate.border_width, gate.default_page_setting, gate.version >= 23 ? 2 : 1));
   if (gate.menu_flags) { EXPECT_EQ(store.menu_effects.flags, gate.menu_flags); }
   EXPECT_EQ(store.dialogs.size(), gate.version >= 24 ? 1u : 0u);
   if (gate.version <= 7) {
@@ -157,8 +150,8 @@ TEST_P(TemplateVersions, AHandWrittenStreamLoadsWithItsGatedFieldsAndConversions
   WM_PTM_OBJECT_INFO* child = button->get_child(0);
   EXPECT_EQ(child->type, 16u);
   EXPECT_STREQ(child->text, "hi");
-  ASSERT_EQ(button->own_style != nullptr, gate.legacy_look);
-  ASSERT_EQ(child->own_style != nullptr, gate.legacy_look);
+  ASSERT_EQ(std::pair(button->own_style != nullptr, child->own_style != nullptr),
+            std::pair(gate.legacy_look, gate.legacy_look));
   if (gate.version == TEMPLATE_STREAM_VERSION) {
     // The writer puts every field back where the hand-written layout has it.
     MEMORY_DEVICE again;
@@ -187,21 +180,26 @@ TEST_P(TemplateVersions, EveryCutOfTheBodyFailsCleanly) {
   const GATE& gate = GetParam();
   std::string body = OLD_STREAM(gate.version).body();
   template_read_version = gate.version;
-  for (size_t cut = 0; cut < body.size(); cut++) {
-    MEMORY_DEVICE device(body.substr(0, cut));
-    EXPECT_FALSE(device.read_object(store)) << cut;
-  }
+  for (size_t cut = 0; cut < body.size(); cut++)
+    EXPECT_FALSE(MEMORY_DEVICE(body.substr(0, cut)).read_object(store)) << cut;
   MEMORY_DEVICE whole(body);
   EXPECT_TRUE(whole.read_object(store));
   EXPECT_EQ(whole.position, body.size());
   OLD_STREAM button(gate.version);  // an object read alone, cut anywhere
   button.button();
   const std::string object_bytes = button.d.text();
-  for (size_t cut = 0; cut <= object_bytes.size(); cut++) {
-    MEMORY_DEVICE device(object_bytes.substr(0, cut));
-    WM_PTM_OBJECT_INFO object;
-    EXPECT_EQ(device.read_object(object), cut == object_bytes.size()) << cut;
+  WM_PTM_OBJECT_INFO object;
+  for (size_t cut = 0; cut <= object_bytes.size(); cut++)
+    EXPECT_EQ(MEMORY_DEVICE(object_bytes.substr(0, cut)).read_object(object), cut == object_bytes.size()) << cut;
+  // The oldest layouts' bare object (type, shading, three words, the visible
+  // byte, the rectangle, no children: 33 bytes) as the last child fills the bytes exactly.
+  if (gate.version > 1) return;
+  MEMORY_DEVICE bare;
+  for (uint32_t children : {1u, 0u}) {
+    for (uint32_t word : {4u, 0u, 0u, 0u, 0u}) bare.write_u32(word);
+    bare.write_u8(1), bare.write_u32(0), bare.write_u32(0), bare.write_u32(children);
   }
+  EXPECT_TRUE(MEMORY_DEVICE(bare.text()).read_object(object) && object.get_child_count() == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, TemplateVersions, ::testing::ValuesIn(kGates),

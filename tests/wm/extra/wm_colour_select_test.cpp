@@ -85,6 +85,12 @@ TEST_F(ColourSelect, IsTheTitledDialogOfItsWidthEndingAtTheOkButton) {
     dialog->get_field()->width = w;
     EXPECT_EQ((click(dialog->get_field(), ID::ID_FIELD, w - 1, 1), dialog->get_hue()), 1.0) << w;
   }
+  // A strip picture all border, two pixels wide or high, stays blank: no colour rows, no cross.
+  for (const auto& [w, h] : {std::pair(2, 170), std::pair(35, 2)}) {
+    ASSERT_TRUE(dialog->get_strip()->image.create(int16_t(w), int16_t(h)));
+    dialog->refresh();
+    for (int i = 0; i < w * h; ++i) EXPECT_EQ(at(dialog->get_strip(), i % w, i / w), 0u) << w << " " << i;
+  }
 }
 
 // Every control in one scripted run: the swatches, typed numbers and colour
@@ -178,8 +184,7 @@ TEST_F(ColourSelect, FieldStripAndPreviewPixelsAgreeWithTheColourFunctions) {
   // The white cross marks hue and saturation, and the level on the strip.
   const int32_t cx = b + static_cast<int32_t>(std::trunc(w * dialog->get_hue()));
   const int32_t cy = b + static_cast<int32_t>(std::trunc(h * dialog->get_saturation()));
-  EXPECT_EQ(at(field, cx + 4, cy), 0xFFFFFFFFu);
-  EXPECT_EQ(at(field, cx, cy - 4), 0xFFFFFFFFu);
+  EXPECT_EQ(std::pair(at(field, cx + 4, cy), at(field, cx, cy - 4)), std::pair(0xFFFFFFFFu, 0xFFFFFFFFu));
   const int32_t sh = strip->height - 2 * b;
   COLOUR row = 0;
   ahsl_to_colour(&row, 1.0, dialog->get_hue(), dialog->get_saturation(), 10 / static_cast<double>(sh));
@@ -196,12 +201,10 @@ TEST_F(ColourSelect, BelowFullAlphaThePreviewShowsTheColourOverTheChecker) {
   const WM_IMAGE* preview = dialog->get_preview();
   const int32_t w = preview->image.width, h = preview->image.height;
   COLOUR over_white = 0xFFFFFFFF, over_bar = 0xFFACACAC;
-  blend_colour(&over_white, &half_red, 0x80);
-  blend_colour(&over_bar, &half_red, 0x80);
+  for (COLOUR* c : {&over_white, &over_bar}) blend_colour(c, &half_red, 0x80);
   for (const auto& [px, py] : {std::pair(w / 8, h / 8), std::pair(0, 0), std::pair(w - 1, h - 1)})
     EXPECT_EQ(at(preview, px, py), over_white) << px;
-  EXPECT_EQ(at(preview, w / 2, h / 8), over_bar);  // a vertical bar
-  EXPECT_EQ(at(preview, w / 8, h / 2), over_bar);  // a horizontal bar
+  EXPECT_EQ(std::pair(at(preview, w / 2, h / 8), at(preview, w / 8, h / 2)), std::pair(over_bar, over_bar));  // both bars
   EXPECT_NE(over_white, over_bar);
 }
 
