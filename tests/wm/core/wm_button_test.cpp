@@ -183,6 +183,9 @@ TEST_F(Button, EventsEachMaskLetThrough) {
     input.release(1), frame(b);
     EXPECT_EQ(b.firing_event + b.release_event, 0);  // set only while the callback runs
   }
+  // A right click's press and release answer with the secondary callback.
+  b.secondary_click_callback = [](WM_SCREEN_OBJECT*, uintptr_t, uintptr_t) { return int32_t{5}; };
+  for (const bool down : {true, false}) EXPECT_EQ((down ? input.press(2) : input.release(2), frame(b)), 5) << down;
   // click() is a release over the button, also for a callback that deletes
   // the button.
   static int32_t deleting_answer;
@@ -207,8 +210,7 @@ TEST_F(Button, EventsEachMaskLetThrough) {
 
 TEST_F(Button, FitsItsTextAndTakesTheStyle) {
   WM_STYLE_SET style = plain();
-  style.border_left_gap = 3;
-  style.border_bottom_gap = 6;
+  style.border_left_gap = 3, style.border_bottom_gap = 6;
   const int32_t text_w = get_screen_image()->get_text_width(255, 12, 12, "OK");
   WM_BUTTON fitted(-10, -4, -11, -5, &style, "OK", nullptr, nullptr, 0, 0, 2);
   EXPECT_EQ((std::vector<int>{fitted.x, fitted.width, fitted.height}), (std::vector<int>{-10, 7 + text_w, 12 + 10}));
@@ -231,8 +233,7 @@ TEST_F(Button, FitsItsTextAndTakesTheStyle) {
   WM_BUTTON sunk(0, 0, 9, 9, &style, "", nullptr, nullptr, 0, 0, 2);
   EXPECT_EQ((std::vector<uint32_t>{sunk.draw_flags, sunk.edge_flags}), (std::vector<uint32_t>{button_flag::BEVEL | button_flag::ARROW_UP, 0x800F}));
   EXPECT_FALSE(sunk.enabled);
-  sunk.set_enabled(true);
-  dirty_rectangles().clear();
+  sunk.set_enabled(true), dirty_rectangles().clear();
   sunk.set_enabled(true);  // enabled again: nothing to repaint
   EXPECT_EQ(dirty_rectangles().count(), 0u);
   EXPECT_FALSE(fitted.set_text(nullptr, false));
@@ -280,8 +281,7 @@ TEST_F(Button, DrawsTheFrameOfItsState) {
   WM_STYLE_SET style = plain(0);
   WM_BUTTON b(20, 20, 79, 49, &style, "", nullptr, nullptr, 0, 0, 2);
   EXPECT_FALSE(b.load_images(skin, "missing", nullptr));
-  b.draw();
-  EXPECT_EQ(pixel(50, 35), kFace);
+  EXPECT_EQ((b.draw(), pixel(50, 35)), kFace);
   ASSERT_NO_FATAL_FAILURE(save_solid_png("clear.png", 0));
   ASSERT_TRUE(b.load_images(skin, "clear", nullptr));  // the bare name for both
   EXPECT_FALSE(b.hit_test(50, 35));
@@ -300,8 +300,7 @@ TEST_F(Button, DrawsTheFrameOfItsState) {
   EXPECT_EQ((lent.draw(), pixel(50, 35)), 0xFF000001u);
   lent.needs_redraw = 0, lent.set_colours(0xFF00FF00, kInk, 0, false);
   EXPECT_EQ(lent.needs_redraw, 1);  // the new colours are drawn again
-  lent.draw();
-  EXPECT_NE(pixel(50, 35), 0xFF000001u);
+  EXPECT_NE((lent.draw(), pixel(50, 35)), 0xFF000001u);
 }
 
 // The focus shows on every look, the bare default style's too: a dotted

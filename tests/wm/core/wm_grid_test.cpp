@@ -139,6 +139,9 @@ TEST_F(Grid, ColumnsShareTheWidthAndNeverGoNegative) {
       EXPECT_EQ(std::pair(left, right), std::pair(r.left_bar[c], r.right_bar[c])) << c;
     }
   }
+  int32_t lacked[4] = {-1, -1, -1, -1};  // a column the row lacks has all of its extent at 0
+  grid->get_row(0)->get_cell_extent(2, true, &lacked[0], &lacked[1], &lacked[2], &lacked[3]);
+  EXPECT_EQ(std::vector<int32_t>(lacked, lacked + 4), std::vector<int32_t>(4, 0));
   std::vector<int16_t> parsed;
   EXPECT_TRUE(WM_GRID::parse_column_widths("10,20,-30", &parsed));
   EXPECT_EQ(parsed, (std::vector<int16_t>{10, 20, -30}));
@@ -175,8 +178,7 @@ TEST_F(Grid, CellsArePlacedReplacedAndRefused) {
   EXPECT_EQ(grid->add_button_cell(2, 0, "x", nullptr, nullptr, 0, 0, 3), nullptr);
   EXPECT_EQ(grid->add_check_box_cell(0, -1, "x", nullptr, nullptr, 0, nullptr, 0, 0, 3), nullptr);
   EXPECT_EQ(grid->add_image_cell(0, 1024, "x", FOLDER(), nullptr, 0, 0, 0), nullptr);
-  WM_SCREEN_OBJECT::object_destroyed_hook = nullptr;
-  EXPECT_EQ(destroyed, 5);
+  EXPECT_EQ((WM_SCREEN_OBJECT::object_destroyed_hook = nullptr, destroyed), 5);
   WM_SCRIPT* label = grid->add_text_cell(0, 3, "label", nullptr);
   ASSERT_NE(label, nullptr);
   const int16_t placed = label->x;  // set again where it is, a cell is not even placed back
@@ -365,8 +367,7 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
   stand_at(11);  // row 3 starts on the view's last line: it is in view
   EXPECT_EQ(std::pair(grid->first_visible_row, grid->last_visible_row), std::pair(0, 3));
   // Steps set on the grid replace the rules: a line of 7, a page of 33.
-  grid->line_step = 7;
-  grid->page_step = 33;
+  grid->line_step = 7, grid->page_step = 33;
   for (const auto& [key, to] : {std::pair{XK_Up, 93}, {XK_Page_Down, 133}}) step(100, key, to);
   grid->line_step = grid->page_step = 0;
 
@@ -393,13 +394,11 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
   grid->set_cell(0, 2, low);
   for (const auto& [offset, reached] : {std::pair{0, false}, {1, false}, {2, true}}) {
     stand_at(offset);
-    low->processed = 0;
-    frame();
+    low->processed = 0, frame();
     EXPECT_EQ(low->processed > 0, reached) << "middle at " << 50 - offset;
   }
   // So do cells as tall as the view; a taller one, standing as low, is reached.
-  auto* tall = new COUNTING;
-  auto* taller = new COUNTING;
+  auto *tall = new COUNTING, *taller = new COUNTING;
   for (auto [row, cell] : {std::pair{10, tall}, {11, taller}}) {
     grid->default_row_height = 40 + row;
     grid->set_cell(0, row, cell);
@@ -407,8 +406,7 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
   for (const auto& [cell, offset] : {std::pair{tall, 175}, {taller, 225}}) {
     stand_at(offset);
     ASSERT_EQ(cell->get_y(), 25);
-    cell->processed = 0;
-    frame();
+    cell->processed = 0, frame();
     EXPECT_EQ(cell->processed > 0, cell == taller) << cell->get_height();
   }
   // Within a row as tall as the view, the next one taller, a page key
@@ -419,16 +417,12 @@ TEST_F(Grid, ScrollKeysStepByTheLineAndPageRules) {
     step(from, key, to);
   // In a view of 60, a page up from row 5 shows rows 2 to 4: row 2 ends
   // exactly a view height above row 5's end.
-  grid->set_size(200, 60, false);
-  frame();  // the bar made again
+  grid->set_size(200, 60, false), frame();  // the bar made again
   step(100, XK_Page_Up, 40);
   EXPECT_TRUE(test_support::text_matches_reference("core4", "grid_scroll_steps", transcript));
   // Left with one row, taller than the view, the view scrolls to its top.
-  grid->delete_rows(0, 10);
-  grid->set_size(200, 50, false);
-  frame();
-  stand_at(0);
-  grid->scroll_to_row(0);
+  grid->delete_rows(0, 10), grid->set_size(200, 50, false), frame();
+  stand_at(0), grid->scroll_to_row(0);
   EXPECT_EQ(grid->get_scroll_offset(), 0);
   grid->delete_rows(0, 0);  // emptied, it gives its bar no step to take
   EXPECT_EQ(WM_GRID::scroll_step(grid->scrollbar.get(), SCROLL_STEP::PAGE_TO_MINIMUM), 0);

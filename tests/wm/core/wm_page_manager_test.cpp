@@ -374,7 +374,7 @@ std::map<int, int> destroy_counts;
 std::vector<int> destroyed_now;
 void create_owned_reading(WM_PAGE_MANAGER* manager) {
   const uintptr_t word = manager->get_page_word(manager->area(0).current_slot);
-  EXPECT_EQ(*reinterpret_cast<int*>(word), word_numbers[word]);
+  EXPECT_EQ(word ? *reinterpret_cast<int*>(word) : 0, word_numbers[word]);
 }
 void destroy_counted(uintptr_t* word) {
   const int number = word_numbers[*word];
@@ -424,9 +424,11 @@ TEST_F(PageManager, AWordIsDestroyedOnceAfterItsLastRecord) {
       {"a new page after going back in a full history",
        {{RANGE, 1, {}, 20, 20}, {BACK, 0, {}, 19}, {KEEP, 21, {20}, 21},
         {END, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}}}},
-      // A word of 0 owns nothing: a pending page of it goes unannounced.
+      // A word of 0 owns nothing: a pending page of it goes unannounced, and
+      // pages of it share nothing, each destroyed as it goes.
       {"a pending page of word 0 replaced",
        {{KEEP, 1}, {PEND, 0}, {PEND, 2}, {SWITCH, 0, {}, 2}, {END, 0, {1, 2}}}},
+      {"pages of word 0", {{KEEP, 0}, {SHOW, 0}, {KEEP, 1, {0}}, {END, 0, {0, 1}}}},
       {"back and forward again", {{RANGE, 1, {}, 3, 3}, {BACK, 0, {}, 2}, {FORWARD, 0, {}, 3}, {END, 0, {1, 2, 3}}}},
       {"slots outside the history selected", {{KEEP, 1}, {KEEP, 2}, {SELECT, -1}, {SELECT, 2}, {SWITCH, 0, {}, 2}, {END, 0, {1, 2}}}},
       {"a pending page given up for a history slot",
@@ -682,7 +684,11 @@ TEST_F(PageManager, ControlTabFocusesTheFirstObjectOfAnArea) {
     EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, box(s.area, 0)) << s.focus_area << s.hidden_area;
   }
   for (int a = 0; a < 2; ++a) manager->area(static_cast<int16_t>(a)).root.visible = 1;
+  auto* grid = new WM_GRID(100, 60, 199, 99, 1, nullptr, nullptr, nullptr);
+  manager->area(1).root.add_child(grid, false);  // a cell put into it later belongs to area 1 too
+  WM_SCREEN_OBJECT::focus_object = grid->set_cell(0, 0, new BOX(0, 0, 1, 1, AREA_COLOUR[1]));
   EXPECT_TRUE(manager->focus_first_in_area());  // called directly, it answers that the focus moved
+  EXPECT_EQ(WM_SCREEN_OBJECT::focus_object, box(1, 0));  // from the cell to its own area's first object
   // An open overlay keeps the focus where it is.
   manager->area(0).root.add_overlay(new BOX(100, 100, 10, 10, 0xFFFFFFFF), false);
   held_keys = {0xFFE3};

@@ -419,6 +419,7 @@ TEST_F(TextWin, DragSelectsReadableTextAndClicksCallBackOnlyOnTaggedLines) {
   EXPECT_TRUE(sound.is_playing());
   EXPECT_EQ(win->clicked_tag, nullptr);
   drag(area.x1 + 5, row1_y, 5, 5);
+  for (const int edge : {win->x + 0, win->x + win->width - 1}) drag(edge, row1_y, edge, row1_y);  // the window's edges are no text
   input.move_to(area.x1 + 5, row1_y), win->process();
   EXPECT_EQ(clicks.size(), 1u);
   // Characters above 255 read back in their run, closed before the space;
