@@ -344,8 +344,7 @@ TEST_F(ImageCache, RecolouringChangesOnlyTheCallersCopy) {
 TEST_F(ImageCache, ResizeSharesOneCopyPerSize) {
   save("pic", pic);
   IMAGE_CACHE cache;
-  IMAGE* frame1 = cache.get(kSkin, "pic");
-  IMAGE* frame2 = cache.get(kSkin, "pic");
+  IMAGE* frame1 = cache.get(kSkin, "pic"), *frame2 = cache.get(kSkin, "pic");
   IMAGE* natural = frame1;
   cache.resize(frame1, 3, 2);
   ASSERT_NE(frame1, natural);
@@ -379,9 +378,10 @@ TEST_F(ImageCache, ResizeScalesFromTheNaturalPictureNotFromAScaledCopy) {
   two_steps.copy(*natural);
   two_steps.scale(2, 2, !fast_image_scaling);
   ASSERT_NE(scaled(two_steps, 5, 3), scaled(pic, 5, 3));  // the difference is visible
-  // Without the natural picture the sole user's own picture is scaled.
-  cache.release(cache.get_entry(natural));
-  EXPECT_EQ(cache.entries.count, 1);
+  // Without the natural picture the sole user's own picture is scaled: a
+  // private copy of the natural one, which its user may change, is no source.
+  cache.make_unique(natural);
+  EXPECT_EQ(cache.entries.count, 2);
   IMAGE current;
   current.copy(*frame);
   cache.resize(frame, 4, 4);

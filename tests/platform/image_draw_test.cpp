@@ -185,10 +185,7 @@ TEST(ImageFill, ClearFillsTheClipOrTheWholeImageAndRestoresTheClip) {
   image.clear(&kRed, true);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(at(image, i, j), kRed);
-  EXPECT_EQ(image.clip_x1, 1);
-  EXPECT_EQ(image.clip_y1, 1);
-  EXPECT_EQ(image.clip_x2, 2);
-  EXPECT_EQ(image.clip_y2, 3);
+  EXPECT_EQ(image.clip_rect(), (RECT{1, 1, 2, 3}));
 
   // An empty clip: only the whole-image form draws, and the clip stays empty.
   image.clip_x1 = image.clip_x2 = image.clip_y1 = image.clip_y2 = -1;
@@ -199,9 +196,12 @@ TEST(ImageFill, ClearFillsTheClipOrTheWholeImageAndRestoresTheClip) {
   EXPECT_EQ(at(image, 4, 4), 0u);
   EXPECT_TRUE(image.clip_is_empty());
 
-  // An image without pixels is left alone by both.
+  // An image without pixels is left alone by both, even a detached one that keeps its size.
+  set_message_box_handler(message_box_to_stderr);  // a fault ends the test rather than waits
   IMAGE blank;
   blank.clear(&kRed, false);
+  blank.clear(&kRed, true);
+  blank.width = blank.height = 4;
   blank.clear(&kRed, true);
   EXPECT_EQ(blank.pixels, nullptr);
 }

@@ -105,16 +105,16 @@ TEST(ImageArc, NoCornerNoRadiusOrNoColourDrawNothing) {
 }
 
 TEST(ImageArc, ArcsAreBlended) {
-  IMAGE image(10, 10);
-  fill_all(image, 0xFF000000u);
-  const COLOUR glass = 0x80FFFFFFu;
-  image.draw_arc(0, 0, 3, IMAGE::CORNER_TOP_LEFT, &glass);
-  const uint32_t once = expected_blend(0xFF000000u, glass);
-  EXPECT_EQ(at(image, 0, 3), once);
-  EXPECT_EQ(at(image, 1, 2), once);
-  // The joints end one line and start the next.
-  EXPECT_EQ(at(image, 1, 1), expected_blend(once, glass));
-  EXPECT_EQ(at(image, 0, 0), 0xFF000000u);
+  for (const COLOUR glass : {0x80000000u, 0x01000000u}) {  // even alpha 1 darkens white
+    IMAGE image(10, 10);
+    fill_all(image, 0xFFFFFFFFu);
+    image.draw_arc(0, 0, 3, IMAGE::CORNER_TOP_LEFT, &glass);
+    const uint32_t once = expected_blend(0xFFFFFFFFu, glass);
+    for (auto [i, j] : POINTS{{0, 3}, {1, 2}}) EXPECT_EQ(at(image, i, j), once) << glass;
+    // The joints end one line and start the next.
+    EXPECT_EQ(at(image, 1, 1), expected_blend(once, glass));
+    EXPECT_EQ(at(image, 0, 0), 0xFFFFFFFFu);
+  }
 }
 
 TEST(ImageRoundRect, RoundedCornersAreTheArcsAndSquareOnesAreClosed) {
