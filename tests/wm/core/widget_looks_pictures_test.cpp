@@ -75,7 +75,7 @@ void scroll_bars(WidgetLooks& t) {
     int32_t value;
   } bars[] = {
       {4, 4, 19, 103, T::VERTICAL_WITH_BUTTONS, 0, 100},
-      {24, 4, 39, 103, T::VERTICAL_WITH_BUTTONS, look::ROUNDED, 30},  // its lower button held
+      {24, 4, 39, 103, T::VERTICAL_WITH_BUTTONS, look::ROUNDED, 30},  // its lower button held by its edge
       {50, 4, 149, 19, T::HORIZONTAL_WITH_BUTTONS, look::HORIZONTAL_GRADIENT, 30},
       {50, 24, 149, 39, T::HORIZONTAL_WITH_BUTTONS, look::ROUNDED | look::VERTICAL_GRADIENT, 70},
       {160, 4, 175, 103, T::VERTICAL, look::DEFAULT, 60},
@@ -102,7 +102,7 @@ void scroll_bars(WidgetLooks& t) {
   along.drawing_flags = SSF_VFADING;
   along.extended_flags = SSEF_SB_WITH_BUTTONS;
   t.keep(new WM_SCROLLBAR(180, 4, 195, 103, t.range(10), &along, nullptr, 0, 0));
-  t.input.move_to(31, 96);
+  t.input.move_to(31, 102);  // pressed, but the colour look lights a button only two pixels in
   t.input.press(1);
   border_theme.inner_outline = 0x80FFFFFF;  // a skin's translucent outline
 }

@@ -358,8 +358,9 @@ TEST_F(Button, ColourLookAndFlashing) {
       {"active", [](WM_BUTTON& b) { b.active = 1; }, 0xFF0000A0, 0xFFFFFFFF},
       {"active with a mark", [](WM_BUTTON& b) { b.active = 1, b.mark[0] = '*'; }, kFace, 0xFFFFFFFF},
       {"disabled", [](WM_BUTTON& b) { b.enabled = 0; }, 0xFF404040, 0xFFFFFFFF},
-      {"unset disabled colour", [](WM_BUTTON& b) { b.enabled = 0, b.disabled_colour = 0; }, kFace,
-       0xFFFFFFFF},
+      {"unset disabled colour", [](WM_BUTTON& b) { b.enabled = 0, b.disabled_colour = 0; }, kFace, 0xFFFFFFFF},
+      // Columns 20 to 79 fade by one step a column: column 50 is 30 steps from the left.
+      {"horizontal fade", [](WM_BUTTON& b) { b.draw_flags |= button_flag::HORIZONTAL_FADING, b.fading_colour = 0xFF5B7BDB; }, 0xFF3E5EBE, 0xFFFFFFFF},
   };
   for (const auto& row : rows) {
     clear_screen();
@@ -371,8 +372,7 @@ TEST_F(Button, ColourLookAndFlashing) {
     b.draw_flags |= button_flag::ICON_TOP;
     b.icon.create(2, 2), b.over_icon.create(2, 2);
     b.icon.clear(&style.active_colour, true), b.over_icon.clear(&style.highlight_colour, true);
-    row.set(b);
-    b.draw();
+    row.set(b), b.draw();
     WM_SCREEN_OBJECT::focus_object = nullptr;
     EXPECT_EQ(pixel(50, 35), row.centre) << row.name;
     EXPECT_EQ(pixel(20, 20), row.corner) << row.name;

@@ -344,14 +344,15 @@ TEST_F(FileSelect, NewFolderNamesThroughTheNameDialog) {
   }
   chmod(shut.path, 0755);
   EXPECT_FALSE(test_support::file_exists(path("home/docs/new one")));
-  // A browser deleted under its open name dialog leaves it answerable.
+  // A browser deleted under its open name dialog sends it away at its next
+  // update and leaves it answerable meanwhile.
   browser->new_folder_button->fire_callback(false);
   WM_TEXT_EDIT_DIALOG* orphan = browser->name_dialog;
   // A browser or an entry dialog made hidden leaves the open dialogs shown.
   WM_FILE_SELECT hidden(20, 20, false, nullptr, 0, nullptr, nullptr, nullptr);
   WM_TEXT_EDIT_DIALOG hidden_entry(20, 20, false, nullptr, 0, nullptr, nullptr, "T", 5);
   EXPECT_TRUE(orphan->visible && !hidden.visible && !hidden_entry.visible);
-  browser.reset();
+  EXPECT_EQ((orphan->open_at_once(), browser.reset(), orphan->update(false)), page_action::REMOVE_OVERLAY);
   orphan->ok->fire_callback(false);
   root.remove_overlay(orphan, true, false);
 }
