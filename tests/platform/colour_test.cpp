@@ -68,16 +68,12 @@ COLOUR acmyk(double a, double c, double m, double y, double k) {
 
 TEST(Colour, BlendColourEdgesOfAlpha) {
   const COLOUR src = 0x40A0B0C0u;
-  COLOUR dest = 0x80102030u;
-  blend_colour(&dest, &src, 0);
-  EXPECT_EQ(dest, 0x80102030u);
-
-  blend_colour(&dest, &src, 250);
-  EXPECT_EQ(dest, src);  // alpha included
-
-  dest = 0x80102030u;
-  blend_colour(&dest, &src, 255);
-  EXPECT_EQ(dest, src);
+  // Alpha 0 leaves the destination; from 250 on it becomes the source, alpha included.
+  for (auto [alpha, wanted] : {std::pair{0, 0x80102030u}, {250, src}, {255, src}}) {
+    COLOUR dest = 0x80102030u;
+    blend_colour(&dest, &src, static_cast<uint8_t>(alpha));
+    EXPECT_EQ(dest, wanted) << alpha;
+  }
 }
 
 TEST(Colour, BlendColourMixesEachChannelBelowTheThreshold) {
@@ -111,6 +107,7 @@ TEST(Colour, TintFollowsThePixelsBrightness) {
       {0x80C8C8C8u, 0xFF604020u, 0x80D1C8BEu},  // brighter (200 over 64): c + (255 - c) x 136 / 191
       {0xFF202020u, 0xFF604020u, 0xFF302010u},  // darker (32 under 64): c x 32 / 64
       {0x7F000100u, 0x00020000u, 0x7F020000u},  // black on black (average 0): no division by zero
+      {0x7F000000u, 0x00030000u, 0x7F000000u},  // black under the faintest tint (average 1): c x 0 / 1
       {0xFFFFFFFFu, 0x00020000u, 0xFFFFFFFFu},  // a brighter pixel over black goes all the way
       {0x80FFFFFFu, 0xFFFFFFFFu, 0x80FFFFFFu},  // white on white: no division by zero either
   };

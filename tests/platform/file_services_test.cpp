@@ -114,8 +114,10 @@ TEST_F(FileServicesTest, JoinsPathsWithExactlyOneSlash) {
 
 TEST_F(FileServicesTest, OpenForUpdateCreatesOnlyMissingFiles) {
   FOLDER folder = folder_at(work);
+  const mode_t before = umask(027);  // a file made for update: read and write for all the umask lets through
   EXPECT_TRUE(write_through(folder, "new.bin", "r+b", "abc"));
-  EXPECT_EQ(ts::read_file(work + "/new.bin"), "abc");
+  umask(before);
+  EXPECT_EQ((std::pair{ts::read_file(work + "/new.bin"), mode_of(work + "/new.bin")}), (std::pair{std::string("abc"), mode_t{0640}}));
   // An existing file is opened for update, not truncated.
   FILE* file = open_file(folder, "new.bin", "r+");
   ASSERT_NE(file, nullptr);
@@ -838,7 +840,7 @@ TEST_F(FileServicesTest, FolderUpStopsAtHomeAndRoot) {
 
 TEST_F(FileServicesTest, FolderNames) {
   for (const auto& [path, name] : {std::pair{home, "Home"}, {home + "/", "Home"}, {"/", "File System"},
-                                   {"", "File System"}, {"/usr/lib/", "lib"}, {"/usr", "usr"}})
+                                   {"", "File System"}, {"/usr/lib/", "lib"}, {"/usr", "usr"}, {"abc", "abc"}})
     EXPECT_STREQ(get_folder_name(folder_at(path)), name) << path;
 }
 

@@ -243,9 +243,9 @@ TEST(ImageRoundFill, BlendAndDarkenModes) {
   fill_pattern(image, 0x90406080u);
   IMAGE before;
   before.copy(image);
-  const COLOUR glass = 0x64FFFFFFu, unused = 0;
-  image.fill_round_rect_gradient(0, 0, 5, 2, 0, 0, &glass, &unused, 0, IMAGE::ROUND_FILL_BLEND);
-  image.fill_round_rect_gradient(0, 3, 5, 5, 0, 0, &glass, &unused, 50, IMAGE::ROUND_FILL_DARKEN);
+  const COLOUR glass = 0x64FFFFFFu;  // no second colour: only the gradients take one
+  image.fill_round_rect_gradient(0, 0, 5, 2, 0, 0, &glass, nullptr, 0, IMAGE::ROUND_FILL_BLEND);
+  image.fill_round_rect_gradient(0, 3, 5, 5, 0, 0, &glass, nullptr, 50, IMAGE::ROUND_FILL_DARKEN);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(at(image, i, 1), expected_blend(at(before, i, 1), glass)) << i;
     EXPECT_EQ(at(image, i, 4), expected_darken(at(before, i, 4), 50)) << i;
@@ -253,7 +253,7 @@ TEST(ImageRoundFill, BlendAndDarkenModes) {
   // Lightening by -100 doubles each channel up to 255.
   IMAGE light(2, 1);
   at(light, 0, 0) = 0x80107FF0u;
-  light.fill_round_rect_gradient(0, 0, 1, 0, 0, 0, &glass, &unused, -100, IMAGE::ROUND_FILL_DARKEN);
+  light.fill_round_rect_gradient(0, 0, 1, 0, 0, 0, &glass, nullptr, -100, IMAGE::ROUND_FILL_DARKEN);
   EXPECT_EQ(at(light, 0, 0), 0x8020FEFFu);
 
   // Unknown modes, a blend colour of alpha 0 and a percent that

@@ -58,7 +58,8 @@ protected:
   void SetUp() override {
     set_clock(fake_clock);
     fake_seconds = 1000;
-    key_queue.set_size(10);
+    key_queue.set_size(0);
+    INPUT_HANDLE user;  // finds no queue and makes the ten-character one each test starts with
     key_queue.get_last_key();
     mouse.buttons = 0;
     mouse.wheel = 0;
@@ -118,8 +119,7 @@ TEST_F(InputState, SetSizeEmptiesResizesOrSwitchesTheQueueOff) {
   EXPECT_EQ(drain(), "xy");
   key_queue.set_size(0);
   key_queue.on_key('q');
-  EXPECT_EQ(key_queue.pop(), 0);
-  EXPECT_EQ(key_queue.get_capacity(), 0);
+  EXPECT_EQ((std::tuple{key_queue.pop(), key_queue.get_capacity()}), std::tuple(0, 0));
 }
 
 TEST_F(InputState, LastKeyIsTakenOnceAndStampsTheTime) {

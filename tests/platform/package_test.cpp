@@ -783,13 +783,13 @@ TEST_F(HostilePackageTest, CyclicAndOverlongChains) {
   } chains[] = {
       {{{1107, 75}}, 4103},          // a's second block leads back to its first
       {{{2139, 75}}, 0},             // a loop behind the record's last block is never followed
-      {{{3171 + 5 + 8, 54}}, 4103},  // b's record leads back to a's record
       {{{54 + 5 + 8, 54}}, 4103},    // a record that leads to itself
       // The first loop in an empty file: no block holds data.
       {{{a_size, 0}, {75 + used, 0}, {1107 + used, 0}, {2139 + used, 0}, {1107, 75}}, 4103},
       // a cut to its first block; b's 10 bytes behind one spare empty block, or two.
       {{{a_last, 75}, {a_size, 1024}, {b_first, 2139}, {2139 + used, 0}, {2139, 3192}}, 0},
       {{{a_last, 75}, {a_size, 1024}, {b_first, 1107}, {1107 + used, 0}, {2139 + used, 0}, {2139, 3192}}, 4103},
+      {{{3171 + 5 + 8, 54}}, 4103},  // b's record leads back to a's record
   };
   for (const auto& chain : chains) {
     SCOPED_TRACE(&chain - chains);
@@ -797,6 +797,9 @@ TEST_F(HostilePackageTest, CyclicAndOverlongChains) {
     for (const auto& [field, value] : chain.edits) put_u32_at(bytes, field, value);
     EXPECT_EQ((std::vector<uint16_t>{try_archive(bytes), try_archive(bytes, true)}), std::vector<uint16_t>(2, chain.code));
   }
+  PACKAGE_FILE_RECORD record;  // bad.pkg keeps the last chain: a lookup fails even for a, ahead of the loop
+  set_last_error(0, "");
+  EXPECT_EQ(with_error(PACKAGE(work, "bad.pkg", false, -1, false, false).find_file("a", record)), std::tuple(false, 4103));
 }
 
 TEST_F(HostilePackageTest, HugeNameLengths) {

@@ -394,13 +394,12 @@ TEST_F(WindowX11, SizeIsLimitedThenFittedToTheDesktop) {
   ASSERT_TRUE(open_window(&whole, 0));
   EXPECT_EQ(get_screen_width(0), desktop_w - 10);
 
-  // A minimum the desktop cannot hold refuses the request.
-  WINDOW_PARAMS too_big = params(30000, 300);
-  too_big.min_width = static_cast<int16_t>(desktop_w - 5);
-  EXPECT_FALSE(open_window(&too_big, 0));
-  WINDOW_PARAMS too_tall = params(300, 30000);
-  too_tall.min_height = static_cast<int16_t>(desktop_h - 29);
-  EXPECT_FALSE(open_window(&too_tall, 0));
+  // A minimum the desktop cannot hold refuses the request, and so does a side of 0 however long the other.
+  for (auto [w, h, min_w, min_h] : {std::array{30000, 300, desktop_w - 5, -1}, {300, 30000, -1, desktop_h - 29}, {0, 300, -1, -1}, {300, 0, -1, -1}}) {
+    WINDOW_PARAMS refused = params(static_cast<int16_t>(w), static_cast<int16_t>(h));
+    refused.min_width = static_cast<int16_t>(min_w), refused.min_height = static_cast<int16_t>(min_h);
+    EXPECT_FALSE(open_window(&refused, 0)) << w << " x " << h;
+  }
   EXPECT_FALSE(open_window(&whole, 1));
 }
 
