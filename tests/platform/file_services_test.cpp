@@ -948,7 +948,7 @@ TEST_F(FileServicesTest, DrivesFromTheMountTable) {
       "/dev/sdk1 /f/ext ext rw 0 0\n/dev/sdk2 /f/ext2 ext2 rw 0 0\nserver:/y /f/nfs nfs rw 0 0\n"
       "//s/smb /f/smbfs smbfs rw 0 0\n//s/cifs /f/cifs cifs rw 0 0\n/dev/sdk3 /f/sysv sysv rw 0 0\n"
       "/dev/sdk5 /f/ext4 ext4 rw 0 0\n/dev/sdk6 /f/short\\06 ext2 rw 0 0\nshort line\n"
-      "/dev/sdk4 /f/umsdos\\101\\070\\177\\377\\400\\080\\008 umsdos rw 0 0\n";
+      "/dev/sdk4 /f/umsdos\\101\\070\\177\\377\\400\\080\\008 umsdos rw 0 0\n/dev/sdl1 /m ext2 rw 0 0\n";
   ASSERT_TRUE(ts::write_file(mounts, table));
 
   // Bytes outside printable ASCII as \xNN; the home folder (a scratch path) as HOME.
@@ -976,6 +976,8 @@ TEST_F(FileServicesTest, DrivesFromTheMountTable) {
     text += shown(path.c_str()) + " is on drive " + std::to_string(get_drive_of_folder(folder_at(path))) + "\n";
   EXPECT_FALSE(get_drive_path(nullptr, 0));
   EXPECT_TRUE(ts::text_matches_reference("platform", "mount_table_drives", text));
+  set_home_folder_override("/");  // the root holds everything, shallower than any mount below it
+  EXPECT_STREQ(get_drive_name(get_drive_of_folder(folder_at("/m/a"))), "/m");
 }
 
 TEST_F(FileServicesTest, OneFileSystemGivesTwoDrives) {

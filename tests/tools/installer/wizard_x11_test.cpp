@@ -46,6 +46,8 @@ protected:
   // A minimum screen size that the screen meets: no warning, an empty
   // third header line in the log.
   void SetUp() override { start_server_and_build("1280x1024x24", "min_screen = 1024 768\n"); }
+  // The screen once it has settled, saved as wizard_<name>.png.
+  PICTURE settled_as(const std::string& name) { const PICTURE p = settle(); save(p, name); return p; }
 
   // The progress bar of the installing page lies across the content, the dialog's width wide, its sunken
   // frame on the skin's background colour. At 100 % the fill (the skin's fill colour, with its shading) meets
@@ -99,8 +101,7 @@ protected:
 
 TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   start();
-  const PICTURE language = settle();
-  save(language, "language");
+  const PICTURE language = settled_as("language");
   uint32_t face = 0;
   const RECT_FOUND d = dialog_of(language, &face);
   ASSERT_TRUE(d.x2 - d.x1 > 300 && d.y2 - d.y1 > 200) << d.x2 - d.x1 << "x" << d.y2 - d.y1;  // the demo's 420 x 300 dialog
@@ -120,16 +121,13 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   const RECT_FOUND moved = dialog_of(dragged);
   EXPECT_NE(moved.x1, before.x1);
   ASSERT_TRUE(click_bottom_button(dragged, moved, 0));  // Agree, right of Disagree
-  const PICTURE notes = settle();
-  save(notes, "release_notes");
+  const PICTURE notes = settled_as("release_notes");
   ASSERT_TRUE(click_bottom_button(notes, moved, 0));  // Next
-  const PICTURE install_type = settle();
-  save(install_type, "install_type");
+  const PICTURE install_type = settled_as("install_type");
   EXPECT_FALSE(install_type == notes);
   ASSERT_TRUE(click_bottom_button(install_type, moved, 0));  // Next
   park();
-  const PICTURE options = settle();
-  save(options, "options");
+  const PICTURE options = settled_as("options");
   const RECT_FOUND there = dialog_of(options);
   EXPECT_EQ(std::pair(there.x1, there.y1), std::pair(moved.x1, moved.y1));
 
@@ -163,16 +161,13 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   // the browser goes into it.
   ASSERT_FALSE(test_support::file_exists(target()));
   ASSERT_TRUE(click_bottom_button(browser, b, 2));  // OK, Cancel, New Folder
-  const PICTURE asking = settle();
-  save(asking, "new_folder");
+  const PICTURE asking = settled_as("new_folder");
   EXPECT_FALSE(asking == browser);
   type("target");
-  const PICTURE typed = settle();
-  save(typed, "new_folder_typed");
+  const PICTURE typed = settled_as("new_folder_typed");
   EXPECT_FALSE(typed == asking);
   press(XK_Tab), press(XK_Tab), press(XK_Return);
-  const PICTURE inside = settle();
-  save(inside, "folder_browser_inside");
+  const PICTURE inside = settled_as("folder_browser_inside");
   struct stat st {};
   ASSERT_EQ(stat(target().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -184,8 +179,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   // the forward button's and the folder button's, nothing inside them.
   ASSERT_TRUE(click_bottom_button(browser, b, 0));
   park();
-  const PICTURE chosen = settle();
-  save(chosen, "options_folder_chosen");
+  const PICTURE chosen = settled_as("options_folder_chosen");
   EXPECT_FALSE(chosen == inside);
   const std::vector<CHANGE> marks = changes_between(options, chosen);
   ASSERT_EQ(marks.size(), 2u);
@@ -196,8 +190,7 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   // Install: the worker runs one file per frame until the log's last line.
   ASSERT_TRUE(click_bottom_button(chosen, there, 0));
   ASSERT_TRUE(wait_for_install());
-  const PICTURE installed = settle();
-  save(installed, "installed");
+  const PICTURE installed = settled_as("installed");
   EXPECT_EQ(dialog_of(installed).x1, there.x1);
   expect_full_bar(installed, there);
   expect_installed_files(target());
@@ -206,11 +199,9 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
   // Next leads to the readme, where Quit has become About: it opens the
   // about box, whose close button takes it away again.
   ASSERT_TRUE(click_bottom_button(installed, there, 0));
-  const PICTURE readme = settle();
-  save(readme, "readme");
+  const PICTURE readme = settled_as("readme");
   ASSERT_TRUE(click_bottom_button(readme, there, 2));  // Finish, Back, About
-  const PICTURE about = settle();
-  save(about, "about");
+  const PICTURE about = settled_as("about");
   const RECT_FOUND a = changed_box(readme, about);
   ASSERT_TRUE(a.found());
   EXPECT_GT(a.x2 - a.x1, 200);
@@ -239,27 +230,34 @@ TEST_F(WizardClickThrough, LanguageLicenceOptionsFolderInstallAboutFinish) {
 
 // The splash window is made first; the main window (found by the data's
 // title and size) comes after it, and task bars group it under the
-// program's own name.
+// program's own name. A run on a data folder (here the package the first
+// run unpacked) has no splash of its own: the start picture shows instead.
 TEST_F(WizardClickThrough, TheSplashComesFirstAndTaskBarsKnowTheWindow) {
   XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
-  XSync(probe, False);
-  start();
-  std::vector<std::pair<int, int>> made;  // the sizes of the windows made, in order
-  Window first = 0;
-  for (XEvent event; XPending(probe);) {
-    XNextEvent(probe, &event);
-    if (event.type != CreateNotify) continue;
-    if (!first) first = event.xcreatewindow.window;
-    made.push_back({event.xcreatewindow.width, event.xcreatewindow.height});
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-x", scratch.file("installer.xml")}}) {
+    XSync(probe, False);
+    start(options);
+    std::vector<std::pair<int, int>> made;  // the sizes of the windows made, in order
+    Window first = 0;
+    for (XEvent event; XPending(probe);) {
+      XNextEvent(probe, &event);
+      if (event.type != CreateNotify) continue;
+      if (!first) first = event.xcreatewindow.window;
+      made.push_back({event.xcreatewindow.width, event.xcreatewindow.height});
+    }
+    ASSERT_GE(made.size(), 2u) << options.size();  // the splash and the main window
+    EXPECT_EQ(made[0], std::make_pair(353, 143)) << options.size();  // the splash picture's size
+    EXPECT_NE(first, window);
+    XClassHint hint = {};
+    ASSERT_TRUE(XGetClassHint(probe, window, &hint));
+    EXPECT_EQ(std::string(hint.res_name) + " " + hint.res_class, "demo-setup Demo-setup");
+    XFree(hint.res_name), XFree(hint.res_class);
+    if (options.empty()) {
+      ASSERT_TRUE(test_support::write_file(scratch.file("installer.pkg"),
+                                           test_support::read_file(temporary_folder() + "/installer.pkg")));
+    }
+    kill(pid, SIGKILL), waitpid(pid, nullptr, 0), pid = -1, window = 0;
   }
-  ASSERT_GE(made.size(), 2u);  // the splash and the main window
-  EXPECT_EQ(made[0], std::make_pair(353, 143));  // the splash picture's size
-  EXPECT_NE(first, window);
-  XClassHint hint = {};
-  ASSERT_TRUE(XGetClassHint(probe, window, &hint));
-  EXPECT_EQ(std::string(hint.res_name) + " " + hint.res_class, "demo-setup Demo-setup");
-  XFree(hint.res_name);
-  XFree(hint.res_class);
 }
 
 // A signal and the window's close button together open one quit
@@ -275,8 +273,7 @@ TEST_F(WizardClickThrough, CloseRequestsAskOnceStayKeepsTheRunLeaveEndsIt) {
   ASSERT_TRUE(test_support::file_exists(package));
   kill(pid, SIGTERM);
   close_request();
-  const PICTURE asked = settle();
-  save(asked, "quit_en");
+  const PICTURE asked = settled_as("quit_en");
   const RECT_FOUND q = largest_change(before, asked);
   ASSERT_TRUE(q.found());
   EXPECT_GT(q.x2 - q.x1, 150);
@@ -551,6 +548,7 @@ protected:
     // begin at one left edge, near the paper's: most rows of ink start
     // there (those that do not hold only descenders or round letters).
     const PICTURE licence = page(language, "licence");
+    EXPECT_EQ(name_of(probe, window), index ? "Demo Notes Einrichtung" : "Demo Notes Set-up");  // in its words
     const RECT_FOUND d = wizard_of(licence);
     const std::vector<int> starts = line_starts(licence, {d.x1 + 10, d.y1 + 40, d.x2 - 10, d.y2 - 60});
     ASSERT_GT(starts.size(), 40u);
