@@ -375,8 +375,7 @@ TEST_F(WindowX11, SizeIsLimitedThenFittedToTheDesktop) {
   ASSERT_TRUE(open_window(&small, 0));
   EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0)}), std::tuple(300, 200));
   WINDOW_PARAMS exact = params(700, 500);  // limits the request meets exactly
-  exact.min_width = exact.max_width = 640;
-  exact.min_height = exact.max_height = 480;
+  exact.min_width = exact.max_width = 640, exact.min_height = exact.max_height = 480;
   ASSERT_TRUE(open_window(&exact, 0));
   EXPECT_EQ((std::tuple{get_screen_width(0), get_screen_height(0)}), std::tuple(640, 480));
 
@@ -766,6 +765,8 @@ TEST_F(WindowX11, GlContextPresentsWhenTheServerOffersOne) {
         destroy_gl_context();
         hand_over_screen_changes(nullptr, 0);
         if (!screen->dirty_is_empty()) _exit(11);
+        x11.gl_mismatch = 1;  // once the server refused a context for the window, none is made again
+        if (create_gl_context()) _exit(13);
         close_window(0);
         _exit(0);
       },
