@@ -140,7 +140,11 @@ TEST_F(FileSelect, ModesListFilterHideDotNamesAndAnswer) {
   for (const auto& [which, name] : {std::pair{0, "disk"}, {int{WM_FILE_SELECT::ICON_FOLDER}, "folder"},
                                     {int{WM_FILE_SELECT::ICON_COUNT}, ""}, {-1, ""}})
     EXPECT_STREQ(WM_FILE_SELECT::icon_name(which), name) << which;
-  EXPECT_EQ(d->list->get_row(0)->height, 40 - d->list->style.y_spacing);  // the tallest icon
+  // Rows a tallest icon apart; a list look without a row spacing has them abut.
+  WM_STYLE_SET unspaced;
+  unspaced.y_spacing = WM_STYLE_SET::UNSET;
+  const WM_FILE_SELECT abutting(-1, -1, -1, -1, nullptr, nullptr, nullptr, &unspaced, nullptr, true, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(std::pair(d->list->get_row(0)->height + d->list->style.y_spacing, abutting.list->default_row_height + abutting.list->style.y_spacing), std::pair(40, 40));
   EXPECT_STREQ(d->message_label->text.get_text(PARAMETER::VALUE), "Select a new or exsiting file.");
 
   d->show_hidden = 0;
@@ -306,10 +310,8 @@ TEST_F(FileSelect, NewFolderNamesThroughTheNameDialog) {
     const VORN_STRING* refusal;
   } rows[] = {
       {"new one", false, &docs, nullptr, nullptr},  // cancelled
-      {".", true, &docs, nullptr, &d->bad_name_text},
-      {"..", true, &docs, nullptr, &d->bad_name_text},
-      {"", true, &docs, nullptr, &d->bad_name_text},
-      {"a/b", true, &docs, nullptr, &d->bad_name_text},
+      {".", true, &docs, nullptr, &d->bad_name_text},  {"..", true, &docs, nullptr, &d->bad_name_text},
+      {"", true, &docs, nullptr, &d->bad_name_text},   {"a/b", true, &docs, nullptr, &d->bad_name_text},
       {"b.txt", true, &docs, nullptr, &d->name_taken_text},
       // Read-only, or (as root, whom that does not stop) gone.
       {"inner", true, &shut, nullptr, &d->cannot_make_text},
@@ -419,10 +421,8 @@ TEST_F(FileSelect, LayoutShowsTheMessageThePathAndWholeColumns) {
     d->set_mode(r.mode, &docs, nullptr, nullptr);
     names();
     EXPECT_EQ(RECT::sized(d->get_x(), d->get_y(), d->width, d->height), grown);  // no creeping
-    const WM_SCRIPT* m = d->message_label;
-    const WM_SCRIPT* l = d->location_label;
+    const WM_SCRIPT *m = d->message_label, *l = d->location_label, *p = d->path_label;
     const WM_BUTTON* menu = d->location_menu;
-    const WM_SCRIPT* p = d->path_label;
     EXPECT_EQ(m->width, c->width - 2 * g);
     const int32_t lines = s->count_text_block_lines(static_cast<int16_t>(m->width), -1, -1, -1,
                                                      m->text.get_text(PARAMETER::VALUE));
@@ -440,9 +440,7 @@ TEST_F(FileSelect, LayoutShowsTheMessageThePathAndWholeColumns) {
     EXPECT_EQ(d->name_field->visible != 0, r.mode != 3);
     const WM_SCREEN_OBJECT* below = r.mode == 3 ? static_cast<WM_SCREEN_OBJECT*>(d->ok_button) : d->name_field;
     EXPECT_EQ(d->list->y + d->list->height, below->y - g);
-    if (r.mode != 3) {
-      EXPECT_EQ(d->name_field->y + d->name_field->height + 2 * g, d->ok_button->y);
-    }
+    if (r.mode != 3) { EXPECT_EQ(d->name_field->y + d->name_field->height + 2 * g, d->ok_button->y); }
     EXPECT_EQ(d->ok_button->y + d->ok_button->height, c->y + c->height);
     EXPECT_EQ(d->ok_button->x + d->ok_button->width, c->x + c->width - g);
     EXPECT_GE(d->list->rows_fitting(d->list->default_row_height + d->list->style.y_spacing),
@@ -467,10 +465,13 @@ TEST_F(FileSelect, LayoutShowsTheMessageThePathAndWholeColumns) {
   const WM_SCRIPT* p = browser->path_label;
   s->fill_rect_solid(p->x, p->y, p->x + p->width - 1, p->y + p->height - 1, &kDisk);
   EXPECT_TRUE(wm_test::screen_matches_reference("file_select_layout"));
-  // Only a side larger than the screen is cut and moved to its edge: one as tall stays put.
-  browser = std::make_unique<WM_FILE_SELECT>(5, 7, 900, 600, nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, true, nullptr, 0, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr);
-  EXPECT_EQ(RECT::sized(browser->get_x(), browser->get_y(), browser->width, browser->height),
-            RECT::sized(0, 7, 800, 600));
+  // Only a side larger than the screen is cut and moved to its edge: one as tall stays put;
+  // a screen a single pixel high still cuts.
+  for (const int16_t screen_h : {600, 1}) {
+    wm_test::fresh_screen(800, screen_h);
+    browser = std::make_unique<WM_FILE_SELECT>(5, 7, 900, 600, nullptr, nullptr, nullptr, nullptr, nullptr, true,
+                                               nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(RECT::sized(browser->get_x(), browser->get_y(), browser->width, browser->height),
+              RECT::sized(0, screen_h == 1 ? 0 : 7, 800, screen_h));
+  }
 }
